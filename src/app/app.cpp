@@ -1,0 +1,104 @@
+#include "app/app.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+
+#include "core/game.h"
+#include "platform/automation.h"
+#include "platform/files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/headless/headless_services.h"
+#include "platform/http.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/renderer.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/wallclock.h"
+
+namespace fh {
+
+namespace {
+std::string HostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "Desktop";
+    return name;
+}
+
+std::unique_ptr<KeyValueStore> OpenStore() {
+    std::string path = DataPath("store.db");
+    if (auto store = SqliteStore::Open(path)) return store;
+    LogError("the store " + path + " cannot be opened; this run keeps its data in memory only");
+    return std::make_unique<MemoryStore>();
+}
+}  // namespace
+
+int RunGame(const Options& options) {
+    if (options.seed) Random::Shared().Seed(*options.seed);
+    if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
+    CreateDirectories(DataFolder());
+
+    Settings settings = Settings::Load(Settings::ShippedDefaultsPath(), options.configPath);
+    std::unique_ptr<KeyValueStore> store = OpenStore();
+    WallClock clock;
+    if (options.headless) clock.UseVirtualTime();
+    if (options.clock && !clock.Set(*options.clock)) LogWarning("--clock needs \"YYYY-MM-DD HH:MM:SS\"");
+    HttpClient http(HttpLimits::FromSettings(settings));
+    const std::string deviceName = options.deviceName.empty() ? HostName() : options.deviceName;
+    const std::string fontPath = settings.GetString("font_path");
+
+    // The binding supplies the renderer, the audio and the device.
+    std::unique_ptr<SdlHost> window;
+    std::unique_ptr<Renderer> offscreen;
+    std::unique_ptr<Audio> silentAudio;
+    std::unique_ptr<Device> headlessDevice;
+    Services services;
+    if (options.headless) {
+        offscreen = CreateOffscreenRenderer(fontPath);
+        silentAudio = std::make_unique<SilentAudio>();
+        headlessDevice = std::make_unique<HeadlessDevice>(deviceName);
+        services.renderer = offscreen.get();
+        services.audio = silentAudio.get();
+        services.device = headlessDevice.get();
+    } else {
+        window = SdlHost::Create({"Five Hundred", deviceName, fontPath, options.automation}, settings);
+        if (!window) return 1;
+        services.renderer = &window->GetRenderer();
+        services.audio = &window->GetAudio();
+        services.device = &window->GetDevice();
+    }
+    Resources resources(FH_ASSET_DIR, services.audio);
+    services.store = store.get();
+    services.settings = &settings;
+    services.clock = &clock;
+    services.http = &http;
+    services.resources = &resources;
+    services.random = &Random::Shared();
+    if (options.offline) {
+        services.device->SetReachable(false);
+        http.SetReachable(false);
+    }
+
+    Runtime runtime(services);
+    services.audio->onPlayed = [&runtime](const std::string& name) { runtime.Events().sounds.push_back(name); };
+    AutomationGameHooks hooks = InstallGame(runtime);
+    runtime.Step(0);  // the start scene is there before the first command
+
+    int code = 0;
+    if (options.headless) {
+        HeadlessHost host(runtime, offscreen.get());
+        host.Serve(std::cin, std::cout, hooks);
+    } else {
+        code = window->Run(runtime, hooks);
+    }
+    store->Flush();
+    return code;
+}
+
+}  // namespace fh

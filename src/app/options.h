@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fh {
+
+// The command line of the game (simulate has its own).
+struct Options {
+    std::string dataDir;
+    std::optional<std::uint64_t> seed;
+    std::string configPath;
+    std::string deviceName;
+    std::optional<std::string> clock;
+    bool offline = false;
+    bool headless = false;
+    bool automation = false;
+};
+
+// Nullopt with a message in `error` for an unknown flag or a missing or bad value.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+}  // namespace fh

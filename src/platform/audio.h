@@ -1,0 +1,47 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fh {
+
+// A loaded sound; opaque to game code.
+struct SoundClip {
+    std::string name;
+    std::shared_ptr<void> data;  // the binding's decoded sound, null when it could not be loaded
+};
+
+class Audio;
+
+// One voice: the effect player, or a player owned by an object (one per card).
+class AudioSource {
+public:
+    explicit AudioSource(Audio& audio) : audio_(audio) {}
+    virtual ~AudioSource() = default;
+    void Play(const SoundClip& clip);  // recorded for tools, then played by the binding
+    virtual void Stop() = 0;
+    float volume = 1;
+
+protected:
+    virtual void PlayClip(const SoundClip& clip) = 0;
+
+private:
+    Audio& audio_;
+};
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    // Loads a sound file (WAV or OGG); a file that cannot be read gives a clip without data.
+    virtual SoundClip Load(const std::string& path) = 0;
+    virtual std::unique_ptr<AudioSource> CreateSource() = 0;
+    // Every clip played goes here first (the automation snapshot lists them).
+    std::function<void(const std::string&)> onPlayed;
+};
+
+inline void AudioSource::Play(const SoundClip& clip) {
+    if (audio_.onPlayed) audio_.onPlayed(clip.name);
+    PlayClip(clip);
+}
+
+}  // namespace fh

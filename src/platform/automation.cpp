@@ -1,0 +1,301 @@
+#include "platform/automation.h"
+
+#include <cmath>
+
+#include "platform/http.h"
+#include "platform/node.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/wallclock.h"
+
+namespace fh {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+Json RectJson(const Rect& r) { return Json::array({r.x, r.y, r.w, r.h}); }
+
+Json ColorJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+
+void CollectMatches(Node& node, const std::string& suffix, std::vector<Node*>& out) {
+    std::string path = node.Path();
+    if (path == suffix ||
+        (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+         path[path.size() - suffix.size() - 1] == '/'))
+        out.push_back(&node);
+    for (auto& child : node.Children()) CollectMatches(*child, suffix, out);
+}
+
+Vec2 Centre(const Node& node) {
+    Rect r = node.ScreenRect();
+    return {r.x + r.w / 2, r.y + r.h / 2};
+}
+}  // namespace
+
+std::vector<Node*> Automation::Match(Node& root, const std::string& path) {
+    std::vector<Node*> all;
+    if (path.empty()) return all;
+    CollectMatches(root, path, all);
+    if (all.size() <= 1) return all;
+    // Several nodes share the name: what is on screen wins over what is hidden.
+    std::vector<Node*> active;
+    for (Node* n : all)
+        if (n->ActiveInHierarchy()) active.push_back(n);
+    return active.empty() ? all : active;
+}
+
+void Automation::Feed(const std::string& line) {
+    queue_.push_back(line);
+    Pump();
+}
+
+void Automation::Pump() {
+    while (!busy_ && !queue_.empty()) {
+        std::string line = std::move(queue_.front());
+        queue_.pop_front();
+        if (line.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        Json command = Json::parse(line, nullptr, false);
+        if (command.is_discarded() || !command.is_object()) {
+            Fail("not a JSON object");
+            continue;
+        }
+        try {
+            Handle(command);
+        } catch (const std::exception& e) {
+            // A wrong field type in a command, say; the game goes on.
+            Fail(std::string("bad command: ") + e.what());
+        }
+    }
+}
+
+void Automation::Answer(Json answer) {
+    Json out{{"ok", true}};
+    for (auto& [key, value] : answer.items()) out[key] = value;
+    write_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+void Automation::Fail(const std::string& error) {
+    write_(Json{{"ok", false}, {"error", error}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+Node* Automation::Resolve(const Json& command, std::string& error) {
+    if (!command.contains("path") || !command["path"].is_string()) {
+        error = "missing \"path\"";
+        return nullptr;
+    }
+    std::string path = command["path"];
+    auto matches = Match(runtime_.Root(), path);
+    if (matches.size() == 1) return matches.front();
+    if (matches.empty()) {
+        error = "no node matches " + path;
+    } else {
+        error = "ambiguous path " + path + ", candidates:";
+        for (Node* n : matches) error += " " + n->Path();
+    }
+    return nullptr;
+}
+
+Automation::Json Automation::Describe(Node& node) {
+    Json d;
+    d["path"] = node.Path();
+    d["active"] = node.ActiveInHierarchy();
+    d["interactable"] = node.TakesInput() ? Json(node.InteractableInHierarchy()) : Json(nullptr);
+    d["rect"] = RectJson(node.ScreenRect());
+    d["text"] = node.text() ? Json(node.text()->text) : node.textInput() ? Json(node.textInput()->text) : Json();
+    d["picture"] = node.image() && node.image()->picture ? Json(node.image()->picture.Name()) : Json();
+    d["tint"] = node.image() ? ColorJson(node.image()->tint) : Json();
+    d["alpha"] = node.EffectiveAlpha();
+    d["fill"] = node.image() ? Json(node.image()->fillAmount) : Json();
+    d["value"] = node.slider() ? Json(node.slider()->value) : node.toggle() ? Json(node.toggle()->isOn) : Json();
+    d["scale"] = Json::array({node.scale.x, node.scale.y});
+    d["rotation"] = Json::array({node.rotation.x, node.rotation.y, node.rotation.z});
+    return d;
+}
+
+Automation::Json Automation::Snapshot() {
+    Services& services = runtime_.GetServices();
+    Json s;
+    s["scene"] = runtime_.SceneName();
+    s["time"] = runtime_.GameTime();
+    s["profile"] = nullptr;
+    Json store = Json::object();
+    for (auto& [key, value] : services.store->All())
+        std::visit([&, &k = key](auto& v) { store[k] = v; }, value);
+    s["store"] = store;
+    s["screens"] = runtime_.ScreenNames();
+    s["alerts"] = Json::array();
+    s["clock"] = services.clock->Now();
+    s["flushes"] = services.store->FlushCount();
+    EventLog& events = runtime_.Events();
+    s["toasts"] = events.toasts;
+    s["sounds"] = events.sounds;
+    s["opened"] = events.opened;
+    Json analytics = Json::array();
+    for (auto& [name, params] : events.analytics) {
+        Json p = Json::parse(params, nullptr, false);
+        analytics.push_back(Json{{"name", name}, {"params", p.is_discarded() ? Json::object() : p}});
+    }
+    s["analytics"] = analytics;
+    events.Clear();
+    s["table"] = nullptr;
+    if (hooks.fillSnapshot) hooks.fillSnapshot(s);
+    return s;
+}
+
+void Automation::Handle(const Json& command) {
+    const std::string cmd = command.value("cmd", "");
+    Services& services = runtime_.GetServices();
+    Input& input = runtime_.GetInput();
+    std::string error;
+
+    if (cmd == "state") return Answer(Snapshot());
+
+    if (cmd == "nodes") {
+        Json nodes = Json::array();
+        for (Node* n : input.InteractiveNodes())
+            nodes.push_back(Json{{"path", n->Path()},
+                                 {"label", n->Label()},
+                                 {"rect", RectJson(n->ScreenRect())},
+                                 {"interactable", n->InteractableInHierarchy()}});
+        return Answer(Json{{"nodes", nodes}});
+    }
+
+    if (cmd == "tap" || cmd == "doubletap") {
+        Vec2 at;
+        if (command.contains("path")) {
+            Node* node = Resolve(command, error);
+            if (!node) return Fail(error);
+            if (!node->ActiveInHierarchy()) return Fail("node is not active: " + node->Path());
+            at = Centre(*node);
+        } else if (command.contains("x") && command.contains("y")) {
+            at = {command["x"].get<float>(), command["y"].get<float>()};
+        } else {
+            return Fail("tap needs \"path\" or \"x\" and \"y\"");
+        }
+        input.PointerDown(at);
+        input.PointerUp(at);
+        if (cmd == "tap") return Answer({});
+        busy_ = true;
+        host_.RunFor(0.1, [this, at] {
+            runtime_.GetInput().PointerDown(at);
+            runtime_.GetInput().PointerUp(at);
+            busy_ = false;
+            Answer({});
+            Pump();
+        });
+        return;
+    }
+
+    if (cmd == "drag") {
+        Node* node = Resolve(command, error);
+        if (!node) return Fail(error);
+        if (!command.contains("to") || !command["to"].is_array() || command["to"].size() != 2)
+            return Fail("drag needs \"to\":[x,y]");
+        Vec2 from = Centre(*node);
+        Vec2 to{command["to"][0].get<float>(), command["to"][1].get<float>()};
+        input.PointerDown(from);
+        constexpr int kSteps = 8;
+        for (int i = 1; i <= kSteps; ++i) input.PointerMove(from + (to - from) * (float(i) / kSteps));
+        input.PointerUp(to);
+        return Answer({});
+    }
+
+    if (cmd == "key") {
+        if (command.value("key", "") != "back") return Fail("unknown key");
+        runtime_.Back();
+        return Answer({});
+    }
+
+    if (cmd == "text") {
+        if (!command.contains("text") || !command["text"].is_string()) return Fail("missing \"text\"");
+        if (!input.TypeText(command["text"], true)) return Fail("no text input has the focus");
+        return Answer({});
+    }
+
+    if (cmd == "node") {
+        Node* node = Resolve(command, error);
+        if (!node) return Fail(error);
+        return Answer(Json{{"node", Describe(*node)}});
+    }
+
+    if (cmd == "clock") {
+        if (!host_.IsHeadless()) return Fail("the clock can be set only headless");
+        if (command.contains("set")) {
+            if (!command["set"].is_string() || !services.clock->Set(command["set"].get<std::string>()))
+                return Fail("clock set needs \"YYYY-MM-DD HH:MM:SS\"");
+        } else if (command.contains("shift") && command["shift"].is_number()) {
+            services.clock->Shift(command["shift"].get<double>());
+        } else {
+            return Fail("clock needs \"set\" or \"shift\"");
+        }
+        return Answer(Json{{"clock", services.clock->Now()}});
+    }
+
+    if (cmd == "network") {
+        if (!command.contains("reachable") || !command["reachable"].is_boolean())
+            return Fail("network needs \"reachable\":true|false");
+        bool reachable = command["reachable"];
+        services.device->SetReachable(reachable);
+        services.http->SetReachable(reachable);
+        return Answer({});
+    }
+
+    if (cmd == "advance") {
+        if (!command.contains("seconds") || !command["seconds"].is_number()) return Fail("advance needs \"seconds\"");
+        double seconds = command["seconds"];
+        if (!(seconds >= 0) || !std::isfinite(seconds)) return Fail("seconds must be a number >= 0");
+        busy_ = true;
+        host_.RunFor(seconds, [this] {
+            busy_ = false;
+            Answer(Json{{"time", runtime_.GameTime()}});
+            Pump();
+        });
+        return;
+    }
+
+    if (cmd == "screenshot") {
+        if (!command.contains("path") || !command["path"].is_string()) return Fail("screenshot needs \"path\"");
+        if (!host_.Screenshot(command["path"], error)) return Fail(error);
+        return Answer({});
+    }
+
+    if (cmd == "autoplay") {
+        if (!command.contains("on") || !command["on"].is_boolean()) return Fail("autoplay needs \"on\"");
+        if (hooks.autoplay) hooks.autoplay(command["on"].get<bool>());
+        return Answer({});
+    }
+
+    if (cmd == "hands") return Answer(Json{{"hands", hooks.hands ? hooks.hands() : Json::array()}});
+
+    if (cmd == "setstore") {
+        if (!command.contains("key") || !command["key"].is_string()) return Fail("setstore needs \"key\"");
+        const Json& value = command.contains("value") ? command["value"] : Json();
+        if (value.is_number_integer())
+            services.store->SetInt(command["key"], value.get<int>());
+        else if (value.is_string())
+            services.store->SetString(command["key"], value.get<std::string>());
+        else
+            return Fail("setstore needs an int or a string \"value\"");
+        services.store->Flush();
+        return Answer({});
+    }
+
+    if (cmd == "deletestore") {
+        if (!command.contains("key") || !command["key"].is_string()) return Fail("deletestore needs \"key\"");
+        services.store->DeleteKey(command["key"]);
+        services.store->Flush();
+        return Answer({});
+    }
+
+    if (cmd == "quit") {
+        services.store->Flush();
+        Answer({});
+        host_.Quit();
+        return;
+    }
+
+    Fail("unknown command: " + cmd);
+}
+
+}  // namespace fh

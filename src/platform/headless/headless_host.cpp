@@ -1,0 +1,73 @@
+#include "platform/headless/headless_host.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/image_codec.h"
+#include "platform/renderer.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/wallclock.h"
+
+namespace fh {
+
+void HeadlessHost::Advance(double seconds) {
+    Services& services = runtime_.GetServices();
+    double remaining = std::max(0.0, seconds);
+    while (remaining > 1e-9 && !quit_) {
+        double dt = std::min(Runtime::kMaxFrame, remaining);
+        if (services.http->InFlight() > 0) {
+            // Requests run in real time: give the network a moment between frames, never skip.
+            services.http->Wait(1);
+        } else if (auto idle = runtime_.IdleFor(); !idle) {
+            dt = remaining;
+        } else if (*idle > dt) {
+            dt = std::min(remaining, *idle);
+        }
+        services.clock->Advance(dt);
+        services.http->Poll();
+        runtime_.Step(dt);
+        remaining -= dt;
+    }
+}
+
+void HeadlessHost::RunFor(double seconds, std::function<void()> then) {
+    Advance(seconds);
+    then();
+}
+
+bool HeadlessHost::Screenshot(const std::string& path, std::string& error) {
+    if (!renderer_) {
+        error = "no renderer";
+        return false;
+    }
+    return WriteScreenshot(runtime_, *renderer_, path, error);
+}
+
+void HeadlessHost::Serve(std::istream& in, std::ostream& out, AutomationGameHooks hooks) {
+    Automation automation(runtime_, *this, [&out](const std::string& line) { out << line << '\n' << std::flush; });
+    automation.hooks = std::move(hooks);
+    std::string line;
+    while (!quit_ && std::getline(in, line)) automation.Feed(line);
+    if (!quit_) runtime_.GetServices().store->Flush();  // the end of input is a quit
+}
+
+bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error) {
+    renderer.Draw(runtime.Root(), runtime.clearColor);
+    auto pixels = renderer.Capture();
+    if (!pixels) {
+        error = "the screen could not be read";
+        return false;
+    }
+    auto png = EncodePng(*pixels);
+    if (!png || !WriteFileAtomic(path, *png)) {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace fh

@@ -1,0 +1,287 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "platform/automation.h"
+#include "platform/files.h"
+#include "platform/headless/headless_host.h"
+#include "platform/http.h"
+#include "platform/image_codec.h"
+#include "platform/log.h"
+#include "platform/opener.h"
+#include "platform/renderer.h"
+#include "platform/runtime.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_renderer.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/wallclock.h"
+
+namespace fh {
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+class DesktopDevice final : public Device {
+public:
+    DesktopDevice(std::string name, const Settings& settings) : name_(std::move(name)), settings_(settings) {}
+    std::string DeviceName() const override { return name_; }
+    int PlatformNumber() const override { return 3; }
+    void Vibrate() override { LogInfo("vibrate"); }
+    void Share(const std::string& text, std::function<void(const std::string&)> done) override {
+        // A desktop has no share sheet: the text goes to the clipboard.
+        SDL_SetClipboardText(text.c_str());
+        if (done) done("shared");
+    }
+    void OpenAddress(const std::string& address) override { OpenAddressOnDesktop(address, settings_); }
+    void PickPicture(std::function<void(std::optional<Picture>)> done) override {
+        // Answered by the next picture file dropped on the window.
+        pendingPick_ = std::move(done);
+        LogInfo("drop a picture file on the window to choose it");
+    }
+    void CapturePicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
+
+    void FileDropped(const std::string& path) {
+        auto pick = std::exchange(pendingPick_, nullptr);
+        if (!pick) return;
+        std::optional<Picture> picture;
+        if (auto bytes = ReadFile(path))
+            if (auto pixels = DecodeImage(*bytes))
+                picture = Picture("gallery", std::make_shared<const PixelData>(std::move(*pixels)));
+        pick(picture);
+    }
+
+private:
+    std::string name_;
+    const Settings& settings_;
+    std::function<void(std::optional<Picture>)> pendingPick_;
+};
+
+// Protocol lines arrive on standard input while the window runs; read them without blocking.
+class StdinLines {
+public:
+    bool Read(std::vector<std::string>& lines) {
+        if (closed_) return false;
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        while (::poll(&fd, 1, 0) > 0) {
+            char buffer[4096];
+            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                closed_ = true;
+                break;
+            }
+            pending_.append(buffer, std::size_t(n));
+        }
+        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+            lines.push_back(pending_.substr(0, nl));
+            pending_.erase(0, nl + 1);
+        }
+        return !closed_;
+    }
+    bool Closed() const { return closed_; }
+
+private:
+    std::string pending_;
+    bool closed_ = false;
+};
+
+class WindowHost final : public SdlHost, public AutomationHost {
+public:
+    WindowHost(SDL_Window* window, SDL_Renderer* sdlRenderer, std::unique_ptr<SdlRenderer> renderer,
+               std::string deviceName, const Settings& settings, bool automation)
+        : window_(window),
+          sdlRenderer_(sdlRenderer),
+          renderer_(std::move(renderer)),
+          device_(std::move(deviceName), settings),
+          automation_(automation) {}
+
+    ~WindowHost() override {
+        renderer_.reset();
+        audio_.reset();
+        SDL_DestroyRenderer(sdlRenderer_);
+        SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    Renderer& GetRenderer() override { return *renderer_; }
+    Audio& GetAudio() override { return *audio_; }
+    Device& GetDevice() override { return device_; }
+
+    int Run(Runtime& runtime, const AutomationGameHooks& hooks) override;
+
+    // AutomationHost
+    bool IsHeadless() const override { return false; }
+    void RunFor(double seconds, std::function<void()> then) override {
+        waitUntil_ = runtime_->RealTime() + seconds;
+        afterWait_ = std::move(then);
+    }
+    bool Screenshot(const std::string& path, std::string& error) override {
+        return WriteScreenshot(*runtime_, *renderer_, path, error);
+    }
+    void Quit() override { quit_ = true; }
+
+    std::unique_ptr<SdlAudio> audio_ = std::make_unique<SdlAudio>();
+
+private:
+    void HandleEvent(const SDL_Event& e);
+    int WaitTimeoutMs(bool busy) const;
+
+    SDL_Window* window_;
+    SDL_Renderer* sdlRenderer_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    DesktopDevice device_;
+    bool automation_;
+    Runtime* runtime_ = nullptr;
+    bool quit_ = false;
+    std::optional<double> waitUntil_;
+    std::function<void()> afterWait_;
+};
+
+void WindowHost::HandleEvent(const SDL_Event& e) {
+    Input& input = runtime_->GetInput();
+    switch (e.type) {
+        case SDL_QUIT: quit_ = true; break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) input.PointerDown({float(e.button.x), float(e.button.y)});
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove({float(e.motion.x), float(e.motion.y)});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) input.PointerUp({float(e.button.x), float(e.button.y)});
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+                runtime_->Back();
+            } else if (e.key.keysym.sym == SDLK_F11) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                input.Backspace();
+            } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
+                if (Node* focused = input.FocusedTextInput()) input.TypeText(focused->TextInput().text, true);
+            }
+            runtime_->RequestRedraw();
+            break;
+        case SDL_TEXTINPUT:
+            if (Node* focused = input.FocusedTextInput()) input.TypeText(focused->TextInput().text + e.text.text, false);
+            break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                device_.FileDropped(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            break;
+        case SDL_WINDOWEVENT: runtime_->RequestRedraw(); break;
+        default: break;
+    }
+}
+
+int WindowHost::WaitTimeoutMs(bool busy) const {
+    if (busy || runtime_->NeedsRedraw()) return 0;
+    double wait = 0.1;  // wake now and then for the network and for protocol lines
+    if (auto idle = runtime_->IdleFor()) wait = std::min(wait, *idle);
+    if (waitUntil_) wait = std::min(wait, std::max(0.0, *waitUntil_ - runtime_->RealTime()));
+    if (runtime_->GetServices().http->InFlight() > 0) wait = std::min(wait, kFrameSeconds);
+    return int(wait * 1000);
+}
+
+int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
+    runtime_ = &runtime;
+    Services& services = runtime.GetServices();
+    std::optional<Automation> automation;
+    StdinLines stdinLines;
+    if (automation_) {
+        automation.emplace(runtime, *this, [](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        });
+        automation->hooks = hooks;
+    }
+    SDL_StartTextInput();
+    Uint64 last = SDL_GetPerformanceCounter();
+    const double frequency = double(SDL_GetPerformanceFrequency());
+
+    while (!quit_) {
+        bool busy = runtime.Busy();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, std::max(1, WaitTimeoutMs(busy)))) {
+            HandleEvent(event);
+            while (SDL_PollEvent(&event)) HandleEvent(event);
+        }
+        if (automation) {
+            std::vector<std::string> lines;
+            stdinLines.Read(lines);
+            for (auto& line : lines) automation->Feed(line);
+            if (stdinLines.Closed() && automation->Idle()) quit_ = true;  // the end of input is a quit
+        }
+
+        Uint64 now = SDL_GetPerformanceCounter();
+        double dt = std::min(0.25, double(now - last) / frequency);  // a stall is not a jump in the game
+        last = now;
+        services.clock->Advance(dt);
+        services.http->Poll();
+        runtime.Step(dt);
+        if (waitUntil_ && runtime.RealTime() >= *waitUntil_) {
+            waitUntil_.reset();
+            if (auto then = std::exchange(afterWait_, nullptr)) then();
+        }
+
+        if (runtime.NeedsRedraw()) {
+            renderer_->Draw(runtime.Root(), runtime.clearColor);
+            renderer_->Present();
+            runtime.MarkDrawn();
+        }
+        // At most 60 frames a second while animating; idle frames sleep in the event wait above.
+        double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
+        if (runtime.Busy() && spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000));
+    }
+    services.store->Flush();
+    return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings& settings) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        LogError(std::string("no window: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                          720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        LogError(std::string("no window: ") + SDL_GetError());
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!sdlRenderer) {
+        LogError(std::string("no renderer: ") + SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(sdlRenderer, 1280, 720);
+    auto renderer = std::make_unique<SdlRenderer>(sdlRenderer, options.fontPath);
+    return std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName, settings,
+                                        options.automation);
+}
+
+std::unique_ptr<Renderer> CreateOffscreenRenderer(const std::string& fontPath) {
+    return SdlRenderer::CreateOffscreen(fontPath);
+}
+
+}  // namespace fh

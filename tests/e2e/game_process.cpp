@@ -1,0 +1,92 @@
+#include "e2e/game_process.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fh::test {
+
+GameProcess::GameProcess(std::vector<std::string> args) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(toChild[0], STDIN_FILENO);
+        dup2(fromChild[1], STDOUT_FILENO);
+        close(toChild[1]);
+        close(fromChild[0]);
+        std::vector<char*> argv;
+        std::string exe = FH_EXE_PATH;
+        argv.push_back(exe.data());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+    signal(SIGPIPE, SIG_IGN);
+}
+
+GameProcess::~GameProcess() {
+    if (pid_ > 0) CloseAndWait(5);
+    if (out_ >= 0) close(out_);
+}
+
+nlohmann::json GameProcess::SendLine(const std::string& line, double timeoutSeconds) {
+    std::string data = line + "\n";
+    if (in_ < 0 || write(in_, data.data(), data.size()) != ssize_t(data.size())) return nlohmann::json::value_t::discarded;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    while (true) {
+        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+            std::string answer = buffer_.substr(0, nl);
+            buffer_.erase(0, nl + 1);
+            return nlohmann::json::parse(answer, nullptr, false);
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return nlohmann::json::value_t::discarded;
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, int(left.count())) <= 0) continue;
+        char chunk[65536];
+        ssize_t n = read(out_, chunk, sizeof chunk);
+        if (n <= 0) return nlohmann::json::value_t::discarded;
+        buffer_.append(chunk, std::size_t(n));
+    }
+}
+
+int GameProcess::CloseAndWait(double timeoutSeconds) {
+    if (pid_ <= 0) return -1;
+    if (in_ >= 0) close(in_), in_ = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1;
+        }
+        usleep(10000);
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fivehundred-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace fh::test

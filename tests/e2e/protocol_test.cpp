@@ -1,0 +1,130 @@
+// Drives the real executable through the automation protocol, headless and in a window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "e2e/game_process.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+
+namespace fh::test {
+
+namespace {
+using nlohmann::json;
+
+std::vector<std::string> HeadlessArgs(const TempDir& dir) {
+    return {"--headless", "--automation", "--data-dir", dir.Path(), "--seed", "5", "--device-name", "tester",
+            "--clock", "2026-12-22 10:00:00"};
+}
+
+json NodeByPath(const json& nodes, const std::string& suffix) {
+    for (auto& n : nodes["nodes"]) {
+        std::string path = n["path"];
+        if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return n;
+    }
+    return nullptr;
+}
+
+// Counts pixels of a screenshot close to a colour inside a screen rectangle.
+int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(px.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(px.width, x1); ++x) {
+            const std::uint8_t* p = &px.rgba[std::size_t((y * px.width + x) * 4)];
+            if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) ++count;
+        }
+    return count;
+}
+
+// The splash leads to the lobby; the lobby's button shows a toast; the screenshot shows both.
+void PlayThroughLobby(GameProcess& game, const std::string& shot) {
+    json state = game.Send({{"cmd", "state"}});
+    ASSERT_TRUE(state["ok"]) << state;
+    EXPECT_EQ(state["scene"], "Splash");
+    EXPECT_EQ(game.Send({{"cmd", "advance"}, {"seconds", 1.5}})["ok"], true);
+    state = game.Send({{"cmd", "state"}});
+    EXPECT_EQ(state["scene"], "Dashboard");
+
+    json nodes = game.Send({{"cmd", "nodes"}});
+    json play = NodeByPath(nodes, "playNow");
+    ASSERT_FALSE(play.is_null()) << nodes;
+    EXPECT_EQ(play["label"], "Play");
+    EXPECT_EQ(play["interactable"], true);
+
+    EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "playNow"}})["ok"], true);
+    state = game.Send({{"cmd", "state"}});
+    EXPECT_EQ(state["toasts"], json::array({"Tables open soon."}));
+    EXPECT_EQ(state["sounds"], json::array({"click"}));
+    EXPECT_EQ(game.Send({{"cmd", "state"}})["toasts"], json::array());  // only what is new
+
+    json answer = game.Send({{"cmd", "screenshot"}, {"path", shot}});
+    ASSERT_EQ(answer["ok"], true) << answer;
+    auto bytes = ReadFile(shot);
+    ASSERT_TRUE(bytes);
+    auto pixels = DecodeImage(*bytes);
+    ASSERT_TRUE(pixels);
+    ASSERT_EQ(pixels->width, 1280);
+    ASSERT_EQ(pixels->height, 720);
+    // Gold title text above the button; the dark button panel in the middle; felt around.
+    EXPECT_GT(CountNear(*pixels, 440, 205, 840, 275, 0xF2, 0xC1, 0x4E), 200);
+    EXPECT_GT(CountNear(*pixels, 520, 345, 760, 415, 0x1D, 0x26, 0x33), 5000);
+    EXPECT_GT(CountNear(*pixels, 0, 0, 200, 200, 0x0E, 0x5A, 0x36), 20000);
+}
+}  // namespace
+
+TEST(Protocol, HeadlessLobbyTapToastScreenshotAndQuit) {
+    TempDir dir;
+    GameProcess game(HeadlessArgs(dir));
+    PlayThroughLobby(game, dir.Path() + "/shot.png");
+    json quit = game.Send({{"cmd", "quit"}});
+    EXPECT_EQ(quit["ok"], true);
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
+TEST(Protocol, BadLinesAnswerAnErrorAndTheGameGoesOn) {
+    TempDir dir;
+    GameProcess game(HeadlessArgs(dir));
+    for (std::string bad : {"not json", "[1,2]", R"({"cmd":"fly"})", R"({"cmd":"tap","path":"nowhere"})",
+                            R"({"cmd":"advance","seconds":"soon"})", R"({"cmd":"tap","path":3})"}) {
+        json answer = game.SendLine(bad);
+        EXPECT_EQ(answer["ok"], false) << bad;
+        EXPECT_TRUE(answer["error"].is_string()) << bad;
+    }
+    json state = game.Send({{"cmd", "state"}});
+    EXPECT_EQ(state["ok"], true);
+    EXPECT_EQ(state["clock"], "2026-12-22 10:00:00");
+    EXPECT_NEAR(game.Send({{"cmd", "advance"}, {"seconds", 60}})["time"].get<double>(), 60.0, 1e-6);
+    EXPECT_EQ(game.Send({{"cmd", "state"}})["clock"], "2026-12-22 10:01:00");
+    EXPECT_EQ(game.Send({{"cmd", "clock"}, {"shift", 86400}})["clock"], "2026-12-23 10:01:00");
+}
+
+TEST(Protocol, StoreWritesSurviveARestartOnTheSameDataFolder) {
+    TempDir dir;
+    {
+        GameProcess game(HeadlessArgs(dir));
+        EXPECT_EQ(game.Send({{"cmd", "setstore"}, {"key", "coins"}, {"value", 42}})["ok"], true);
+        EXPECT_EQ(game.Send({{"cmd", "setstore"}, {"key", "name"}, {"value", "Zoë"}})["ok"], true);
+        EXPECT_EQ(game.Send({{"cmd", "setstore"}, {"key", "gone"}, {"value", 1}})["ok"], true);
+        EXPECT_EQ(game.Send({{"cmd", "deletestore"}, {"key", "gone"}})["ok"], true);
+        EXPECT_EQ(game.Send({{"cmd", "setstore"}, {"key", "bad"}, {"value", 1.5}})["ok"], false);
+        EXPECT_EQ(game.CloseAndWait(), 0);  // end of input is a quit
+    }
+    GameProcess again(HeadlessArgs(dir));
+    json store = again.Send({{"cmd", "state"}})["store"];
+    EXPECT_EQ(store["coins"], 42);
+    EXPECT_EQ(store["name"], "Zoë");
+    EXPECT_FALSE(store.contains("gone"));
+}
+
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
+TEST(Windowed, TheWindowDrawsAndTakesTheSameScreenshot) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    TempDir dir;
+    GameProcess game({"--automation", "--data-dir", dir.Path(), "--seed", "5"});
+    PlayThroughLobby(game, dir.Path() + "/window.png");
+    EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
+}  // namespace fh::test
