@@ -1,0 +1,183 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/log.h"
+
+namespace fh {
+
+namespace {
+
+std::string& CurrentDataFolder() {
+    static std::string folder = DefaultDataFolder();
+    return folder;
+}
+
+std::string ParentOf(const std::string& path) {
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+// The rename is only durable once the folder's entry is on disk too.
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string Describe(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::string DefaultDataFolder(const char* xdgDataHome, const char* home) {
+    // Relative values of XDG_DATA_HOME are to be ignored.
+    if (xdgDataHome && xdgDataHome[0] == '/') return std::string(xdgDataHome).append("/fivehundred");
+    const char* base = ".";
+    if (home && home[0] != '\0') {
+        base = home;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] != '\0') {
+        base = pw->pw_dir;
+    }
+    std::string folder(base);
+    folder.append("/.local/share/fivehundred");
+    return folder;
+}
+
+std::string DefaultDataFolder() {
+    return DefaultDataFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
+const std::string& DataFolder() {
+    return CurrentDataFolder();
+}
+
+void SetDataFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    CurrentDataFolder() = f.empty() ? std::string(".") : f;
+}
+
+std::string DataPath(std::string_view name) {
+    while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    const std::string& folder = DataFolder();
+    // Built by append: g++ 12 warns falsely on "literal" + std::string here.
+    std::string path = folder;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+bool CreateDirectories(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    LogWarning("could not create the folder " + folder);
+    return false;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string data;
+    data.reserve(size_t(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        data.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+    const std::string folder = ParentOf(path);
+    if (!CreateDirectories(folder)) return false;
+
+    // A name no other writer of this process or another one picks at the same time.
+    static unsigned counter = 0;
+    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        LogWarning(Describe("could not create", temp));
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok) LogWarning(Describe("could not write", temp));
+    if (::close(fd) != 0 && ok) {
+        LogWarning(Describe("could not close", temp));
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        LogWarning(Describe("could not replace", path));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+bool AppendFile(const std::string& path, std::string_view bytes) {
+    if (!CreateDirectories(ParentOf(path))) return false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        LogWarning(Describe("could not open", path));
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes);
+    if (!ok) LogWarning(Describe("could not append to", path));
+    ::close(fd);
+    return ok;
+}
+
+bool RemoveFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+    LogWarning(Describe("could not remove", path));
+    return false;
+}
+
+}  // namespace fh

@@ -1,0 +1,335 @@
+#include "platform/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/log.h"
+#include "platform/settings.h"
+
+namespace fh {
+
+namespace {
+
+void GlobalInitOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string Trim(std::string s) {
+    auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && space(s.back())) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && space(s[i])) ++i;
+    return s.substr(i);
+}
+
+bool IsToken(const std::string& s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s) {
+        if (!std::isalnum(c) && std::string_view("!#$%&'*+-.^_`|~").find(char(c)) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos || s.find('\0') != std::string::npos;
+}
+
+HttpResponse Failure(HttpOutcome outcome, std::string error) {
+    HttpResponse r;
+    r.outcome = outcome;
+    r.error = std::move(error);
+    return r;
+}
+
+}  // namespace
+
+const char* HttpOutcomeName(HttpOutcome outcome) {
+    switch (outcome) {
+        case HttpOutcome::Ok:
+            return "ok";
+        case HttpOutcome::CouldNotConnect:
+            return "could not connect";
+        case HttpOutcome::NoAnswer:
+            return "no answer";
+        case HttpOutcome::TooLarge:
+            return "answer too large";
+        case HttpOutcome::BadScheme:
+            return "not an http or https address";
+        case HttpOutcome::Failed:
+            return "failed";
+    }
+    return "failed";
+}
+
+const std::string* HttpResponse::Header(const std::string& name) const {
+    for (const auto& [key, value] : headers) {
+        if (EqualsIgnoreCase(key, name)) return &value;
+    }
+    return nullptr;
+}
+
+bool IsHttpUrl(const std::string& url) {
+    size_t colon = url.find("://");
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    return EqualsIgnoreCase(scheme, "http") || EqualsIgnoreCase(scheme, "https");
+}
+
+HttpLimits HttpLimits::FromSettings(const Settings& settings) {
+    HttpLimits limits;
+    limits.timeoutSeconds = settings.GetDouble("http_timeout_seconds", limits.timeoutSeconds);
+    limits.connectTimeoutSeconds =
+        settings.GetDouble("http_connect_timeout_seconds", limits.connectTimeoutSeconds);
+    limits.maxBodyBytes = settings.GetInt("http_max_body_bytes", int(limits.maxBodyBytes));
+    limits.maxRedirects = settings.GetInt("http_max_redirects", limits.maxRedirects);
+    return limits;
+}
+
+struct HttpClient::Transfer {
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpCallback callback;
+    std::string requestBody;  // libcurl reads it in place
+    HttpResponse response;
+    long maxBody = 0;
+    long maxHeaders = 0;
+    long headerBytes = 0;
+    bool tooLarge = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t n = size * count;
+        if (long(t->response.body.size() + n) > t->maxBody) {
+            t->tooLarge = true;
+            return 0;  // makes libcurl abandon the transfer
+        }
+        t->response.body.append(data, n);
+        return n;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        size_t n = size * count;
+        t->headerBytes += long(n);
+        if (t->headerBytes > t->maxHeaders) {
+            t->tooLarge = true;
+            return 0;
+        }
+        std::string line(data, n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            t->response.headers.clear();  // a new answer after a redirect: keep the final one's only
+        } else if (size_t colon = line.find(':'); colon != std::string::npos) {
+            t->response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        }
+        return n;
+    }
+};
+
+HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
+    GlobalInitOnce();
+    multi_ = curl_multi_init();
+    if (!multi_) LogError("http: cannot set up libcurl; every request will fail");
+}
+
+HttpClient::~HttpClient() {
+    for (auto& t : active_) curl_multi_remove_handle(multi_, t->easy);
+    active_.clear();
+    if (multi_) curl_multi_cleanup(multi_);
+}
+
+int HttpClient::InFlight() const {
+    return int(active_.size() + due_.size());
+}
+
+void HttpClient::Request(HttpRequest request, HttpCallback callback) {
+    auto refuse = [&](HttpOutcome outcome, std::string error) {
+        LogWarning("http: " + request.method + " " + request.url + ": " + error);
+        due_.emplace_back(std::move(callback), Failure(outcome, std::move(error)));
+    };
+    if (!IsHttpUrl(request.url))
+        return refuse(HttpOutcome::BadScheme, "only http and https addresses are allowed");
+    if (!reachable_)
+        return refuse(HttpOutcome::CouldNotConnect, "could not connect: the network is unreachable");
+    std::string method = request.method.empty() ? "GET" : request.method;
+    std::transform(method.begin(), method.end(), method.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    if (!IsToken(method) || HasLineBreak(request.url))
+        return refuse(HttpOutcome::Failed, "malformed request");
+    for (const auto& [name, value] : request.headers) {
+        if (!IsToken(name) || HasLineBreak(value))
+            return refuse(HttpOutcome::Failed, "malformed header " + name);
+    }
+    if (!multi_) return refuse(HttpOutcome::Failed, "no HTTP client");
+
+    auto t = std::make_unique<Transfer>();
+    t->easy = curl_easy_init();
+    if (!t->easy) return refuse(HttpOutcome::Failed, "no HTTP client");
+    t->requestBody = std::move(request.body);
+    t->maxBody = std::max(0L, limits_.maxBodyBytes);
+    t->maxHeaders = std::max(1024L, limits_.maxHeaderBytes);
+
+    const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : limits_.timeoutSeconds;
+    const long timeoutMs = std::max(1L, long(timeout * 1000));
+    const long connectMs = std::clamp(long(limits_.connectTimeoutSeconds * 1000), 1L, timeoutMs);
+
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, limits_.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(std::max(0, limits_.maxRedirects)));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->maxBody));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // A local test server is never reached through a proxy from the environment.
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+
+    if (method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
+        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    // Without this libcurl holds a large POST back for a second waiting for "100 Continue".
+    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    for (const auto& [name, value] : request.headers) {
+        t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+
+    if (curl_multi_add_handle(multi_, e) != CURLM_OK)
+        return refuse(HttpOutcome::Failed, "cannot start the request");
+    t->callback = std::move(callback);
+    active_.push_back(std::move(t));
+}
+
+namespace {
+
+HttpResponse Classify(CURL* e, CURLcode code, bool tooLarge, const char* errorBuffer) {
+    long status = 0;
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    std::string detail = errorBuffer && errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    if (code == CURLE_OK) {
+        HttpResponse r;
+        r.outcome = HttpOutcome::Ok;
+        r.status = int(status);
+        return r;
+    }
+    if (tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return Failure(HttpOutcome::TooLarge, "answer too large");
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return Failure(HttpOutcome::CouldNotConnect, "could not connect: " + detail);
+        case CURLE_OPERATION_TIMEDOUT: {
+            curl_off_t connectUs = 0;
+            curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
+            if (connectUs <= 0) return Failure(HttpOutcome::CouldNotConnect, "could not connect: " + detail);
+            return Failure(HttpOutcome::NoAnswer, "connected, no answer: " + detail);
+        }
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return Failure(HttpOutcome::NoAnswer, "connected, no answer: " + detail);
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            // After a redirect this is the next hop's scheme; on a first answer it is not HTTP at all.
+            if (status >= 300 && status < 400)
+                return Failure(HttpOutcome::BadScheme, "redirect refused: " + detail);
+            return Failure(HttpOutcome::Failed, detail);
+        default:
+            return Failure(HttpOutcome::Failed, detail);
+    }
+}
+
+}  // namespace
+
+void HttpClient::Finish(std::unique_ptr<Transfer> t, HttpResponse response) {
+    if (!response.Ok()) LogWarning("http: " + response.error);
+    due_.emplace_back(std::move(t->callback), std::move(response));
+}
+
+void HttpClient::Poll() {
+    if (multi_ && !active_.empty()) {
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* e = msg->easy_handle;
+            CURLcode code = msg->data.result;  // read before the handle is removed
+            auto it =
+                std::find_if(active_.begin(), active_.end(), [e](const auto& t) { return t->easy == e; });
+            curl_multi_remove_handle(multi_, e);
+            if (it == active_.end()) continue;
+            std::unique_ptr<Transfer> t = std::move(*it);
+            active_.erase(it);
+            HttpResponse response = Classify(e, code, t->tooLarge, t->errorBuffer);
+            if (response.Ok()) {
+                response.headers = std::move(t->response.headers);
+                response.body = std::move(t->response.body);
+            }
+            Finish(std::move(t), std::move(response));
+        }
+    }
+    // Callbacks may start new requests; those wait for the next Poll().
+    std::vector<std::pair<HttpCallback, HttpResponse>> due;
+    due.swap(due_);
+    for (auto& [callback, response] : due) {
+        if (callback) callback(response);
+    }
+}
+
+void HttpClient::Wait(int ms) {
+    if (!multi_ || active_.empty() || !due_.empty() || ms <= 0) return;
+    curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
+}
+
+void HttpClient::SetReachable(bool reachable) {
+    reachable_ = reachable;
+    if (reachable) return;
+    std::vector<std::unique_ptr<Transfer>> cut;
+    cut.swap(active_);
+    for (auto& t : cut) {
+        curl_multi_remove_handle(multi_, t->easy);
+        Finish(std::move(t),
+               Failure(HttpOutcome::CouldNotConnect, "could not connect: the network is unreachable"));
+    }
+}
+
+}  // namespace fh
