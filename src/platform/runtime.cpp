@@ -188,3 +188,18 @@ void Runtime::ShowToast(const std::string& text, double seconds) {
 }
 
 }  // namespace fh
+
+namespace fh {
+
+void Runtime::OpenAddress(const std::string& address) {
+    events_.opened.push_back(address);
+    services_.device->OpenAddress(address);
+}
+
+std::optional<PixelData> Runtime::CaptureScreen() {
+    if (!services_.renderer) return std::nullopt;
+    services_.renderer->Draw(root_, clearColor);
+    return services_.renderer->Capture();
+}
+
+}  // namespace fh

@@ -82,8 +82,12 @@ public:
     std::function<void()> sceneBack;               // the back key with no popup open
     void Back();
 
-    // --- feedback
+    // --- feedback and the outside world
     void ShowToast(const std::string& text, double seconds = 2);
+    // Opens an address through the device (recorded for tools first).
+    void OpenAddress(const std::string& address);
+    // What the screen shows now, 1280 x 720, or nullopt without a renderer.
+    std::optional<PixelData> CaptureScreen();
     EventLog& Events() { return events_; }
 
 private:
