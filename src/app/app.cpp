@@ -86,7 +86,6 @@ int RunGame(const Options& options) {
     }
 
     Runtime runtime(services);
-    services.audio->onPlayed = [&runtime](const std::string& name) { runtime.Events().sounds.push_back(name); };
     AutomationGameHooks hooks = InstallGame(runtime);
     runtime.Step(0);  // the start scene is there before the first command
 

@@ -289,6 +289,7 @@ void Automation::Handle(const Json& command) {
     }
 
     if (cmd == "quit") {
+        runtime_.NotifyPause();  // a normal exit writes what the game holds
         services.store->Flush();
         Answer({});
         host_.Quit();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio.h"
 #include "platform/log.h"
 #include "platform/renderer.h"
 #include "platform/services.h"
@@ -13,6 +14,8 @@ Runtime* Runtime::current_ = nullptr;
 Runtime::Runtime(Services& services) : services_(services), input_(root_) {
     current_ = this;
     persistent_ = root_.AddChild("persistent");
+    if (services_.audio)
+        services_.audio->onPlayed = [this](const std::string& name) { events_.sounds.push_back(name); };
     overlay_ = root_.AddChild("overlay");
 }
 
@@ -90,6 +93,17 @@ bool Runtime::Busy() const {
            !destroyQueue_.empty();
 }
 
+bool Runtime::Animating() const { return Busy() || tweens_.HasActive(true); }
+
+void Runtime::AddPauseHandler(Node* owner, std::function<void()> fn) {
+    pauseHandlers_.push_back({owner, [fn = std::move(fn)](double) { fn(); }});
+}
+
+void Runtime::NotifyPause() {
+    for (auto& h : pauseHandlers_)
+        if (h.fn) h.fn(0);
+}
+
 std::optional<double> Runtime::IdleFor() const {
     if (Busy() || timeScale != 1) return 0.0;
     return scheduler_.NextDue(gameTime_, realTime_);
@@ -121,6 +135,7 @@ void Runtime::Forget(Node* node) {
     input_.Forget(node);
     for (auto& c : frameCallbacks_)
         if (c.owner == node) c.fn = nullptr;
+    std::erase_if(pauseHandlers_, [&](const FrameCallback& c) { return c.owner == node; });
     std::erase(emitters_, node);
     std::erase(destroyQueue_, node);
     std::erase_if(screens_, [&](const Screen& s) { return s.node == node; });

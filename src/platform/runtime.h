@@ -62,7 +62,8 @@ public:
     void Step(double realDt);
     // Seconds until something is due, when nothing needs every frame; nullopt when idle for ever.
     std::optional<double> IdleFor() const;
-    bool Busy() const;  // something animates: every frame counts
+    bool Busy() const;       // something needs every frame (decorative motion aside)
+    bool Animating() const;  // something moves on screen, decorative motion included
     bool NeedsRedraw() const { return redraw_; }
     void RequestRedraw() { redraw_ = true; }
     void MarkDrawn() { redraw_ = false; }
@@ -81,6 +82,10 @@ public:
     std::vector<std::string> ScreenNames() const;  // bottom to top
     std::function<void()> sceneBack;               // the back key with no popup open
     void Back();
+
+    // The application is paused, loses focus or quits: what must not be lost is written now.
+    void AddPauseHandler(Node* owner, std::function<void()> fn);
+    void NotifyPause();
 
     // --- feedback and the outside world
     void ShowToast(const std::string& text, double seconds = 2);
@@ -114,6 +119,7 @@ private:
         std::function<void(double)> fn;
     };
     std::vector<FrameCallback> frameCallbacks_;
+    std::vector<FrameCallback> pauseHandlers_;
     std::vector<Node*> emitters_;
     std::vector<Node*> destroyQueue_;
     struct Screen {

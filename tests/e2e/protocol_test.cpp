@@ -55,7 +55,7 @@ void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "playNow"}})["ok"], true);
     state = game.Send({{"cmd", "state"}});
     EXPECT_EQ(state["toasts"], json::array({"Tables open soon."}));
-    EXPECT_EQ(state["sounds"], json::array({"click"}));
+    EXPECT_EQ(state["sounds"], json::array());  // sound effects are off on a fresh installation
     EXPECT_EQ(game.Send({{"cmd", "state"}})["toasts"], json::array());  // only what is new
 
     json answer = game.Send({{"cmd", "screenshot"}, {"path", shot}});

@@ -52,7 +52,10 @@ void HeadlessHost::Serve(std::istream& in, std::ostream& out, AutomationGameHook
     automation.hooks = std::move(hooks);
     std::string line;
     while (!quit_ && std::getline(in, line)) automation.Feed(line);
-    if (!quit_) runtime_.GetServices().store->Flush();  // the end of input is a quit
+    if (!quit_) {  // the end of input is a quit
+        runtime_.NotifyPause();
+        runtime_.GetServices().store->Flush();
+    }
 }
 
 bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error) {

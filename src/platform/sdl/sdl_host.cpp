@@ -182,7 +182,12 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
                 SDL_free(e.drop.file);
             }
             break;
-        case SDL_WINDOWEVENT: runtime_->RequestRedraw(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                runtime_->NotifyPause();
+            runtime_->RequestRedraw();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND: runtime_->NotifyPause(); break;
         default: break;
     }
 }
@@ -214,7 +219,7 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
     const double frequency = double(SDL_GetPerformanceFrequency());
 
     while (!quit_) {
-        bool busy = runtime.Busy();
+        bool busy = runtime.Animating();
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, std::max(1, WaitTimeoutMs(busy)))) {
             HandleEvent(event);
@@ -245,8 +250,9 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
         }
         // At most 60 frames a second while animating; idle frames sleep in the event wait above.
         double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
-        if (runtime.Busy() && spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000));
+        if (runtime.Animating() && spent < kFrameSeconds) SDL_Delay(Uint32((kFrameSeconds - spent) * 1000));
     }
+    runtime.NotifyPause();
     services.store->Flush();
     return 0;
 }

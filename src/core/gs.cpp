@@ -1,0 +1,249 @@
+#include "core/gs.h"
+
+#include <cstdlib>
+
+#include "core/helpers.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+
+namespace fh {
+
+GS* GS::Inst = nullptr;
+
+namespace {
+Services& Svc() { return Runtime::Get().GetServices(); }
+KeyValueStore& Store() { return *Svc().store; }
+
+std::string FirstCodePoints(const std::string& text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((text[i] & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+    return text;
+}
+
+Picture GreyPicture() {
+    auto pixels = std::make_shared<PixelData>();
+    pixels->width = pixels->height = 4;
+    pixels->rgba.assign(4 * 4 * 4, 160);
+    return Picture("default", std::move(pixels));
+}
+}  // namespace
+
+GS::GS() : Node("GS") {
+    Inst = this;
+    Services& services = Svc();
+    // Settings, as stored; a fresh installation has music and sound off, vibration on.
+    timer = services.settings->GetInt("initial_timer", magicTime[0]);
+    isMusic = Store().GetInt("music", 0) == 1;
+    isSound = Store().GetInt("sound", 0) == 1;
+    isVibrate = Store().GetInt("vibrate", 1) == 1;
+    timer = Store().GetInt("time", timer);
+    LoadResources();
+    GameIconPath = DataPath("/icon.png");
+    WritePicture(GameIconPath, "icon.png");
+    tempProfilePath = DataPath("/profilepic.png");
+    Runtime::Get().AddPauseHandler(this, [this] { SaveProfileNow(); });
+    LoadData();
+}
+
+GS::~GS() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void GS::LoadResources() {
+    Services& services = Svc();
+    Resources& resources = *services.resources;
+    OriginalCard = resources.Pictures("NewCards");
+    AvatrList = resources.Pictures("Avatar");
+    BaseXmlFile = resources.Text("roster.json");
+    defaultPic = resources.LoadPicture("default_profile.png");
+    if (!defaultPic) defaultPic = GreyPicture();
+    for (int i = 0; i < 8; ++i) _Clips.push_back(resources.Sound("sounds/sfx_" + std::to_string(i) + ".wav"));
+    SFX = services.audio->CreateSource();
+    if (!resources.Pictures("CardBacks").empty()) TableDeck = resources.Pictures("CardBacks").front();
+}
+
+void GS::WritePicture(const std::string& path, const std::string& asset) {
+    auto bytes = Svc().resources->Text(asset);
+    if (bytes && WriteFileAtomic(path, *bytes)) return;
+    // No shipped file: write the picture we hold instead.
+    const PixelData* pixels = defaultPic.Pixels();
+    if (auto png = pixels ? EncodePng(*pixels) : std::nullopt) WriteFileAtomic(path, *png);
+}
+
+Picture GS::ReadPicture(const std::string& path) const {
+    auto bytes = ReadFile(path);
+    if (!bytes) return {};
+    auto pixels = DecodeImage(*bytes);
+    if (!pixels) return {};
+    return Picture("profile_pic", std::make_shared<const PixelData>(std::move(*pixels)));
+}
+
+void GS::LoadData() {
+    _profileInfo = ProfileData{};
+    _tableInfo = TableInfo{};
+    _profileInfo.myInfo->username = FirstCodePoints("guest-" + Svc().device->DeviceName(), 10);
+
+    KeyValueStore& store = Store();
+    if (store.Get("playerInfo")) {
+        std::string text = store.GetString("playerInfo");
+        std::string error;
+        if (auto stored = FromJsonText<ProfileData>(text, &error)) {
+            _profileInfo = std::move(*stored);
+            if (store.GetInt("isRoboUpdate", 1) == 1) {
+                _profileInfo.RoboPlayerDetails.clear();
+                AddRobot(_profileInfo);
+                store.SetInt("isRoboUpdate", 2);
+            }
+        } else {
+            SendEvent("SearilizationException", {{"message", error}});
+            // Keep the damaged text to look at; the next save replaces "playerInfo".
+            store.SetString("playerInfo_unreadable", text);
+            _profileInfo = ProfileData{};
+            _profileInfo.myInfo->username = "Guest";
+            AddRobot(_profileInfo);
+        }
+    } else {
+        AddRobot(_profileInfo);
+        WritePicture(tempProfilePath, "default_profile.png");
+    }
+
+    profile_pic = ReadPicture(tempProfilePath);
+    if (!profile_pic) {  // missing or not a picture
+        WritePicture(tempProfilePath, "default_profile.png");
+        profile_pic = ReadPicture(tempProfilePath);
+        if (!profile_pic) profile_pic = defaultPic;
+    }
+    _profileInfo.myInfo->profileUrl = tempProfilePath;
+
+    version = std::strtof(store.GetString("version", "0").c_str(), nullptr);
+
+    nlohmann::ordered_json open{{"user_open", "Yes"}};
+    if (store.GetInt("isNew", 1) == 1) {
+        open["scr_game_fresh"] = "Yes";
+        SendEvent("fresh_installs", open);
+        store.SetInt("isNew", 0);
+        store.Flush();
+        liststr.push_back("no_of_first_time_users");
+        liststr.push_back("signup");
+    } else {
+        open["scr_game_fresh"] = "No";
+        SendEvent("fresh_installs", open);
+        liststr.push_back("no_of_repeat_users");
+    }
+    if (!liststr.empty()) submitTrackingQuery(liststr);
+}
+
+void GS::SaveData() {
+    KeyValueStore& store = Store();
+    store.SetString("version", Svc().settings->GetString("app_version", FH_VERSION_TEXT));
+    store.SetInt("vibrate", isVibrate ? 1 : 0);
+    store.SetInt("sound", isSound ? 1 : 0);
+    store.SetInt("music", isMusic ? 1 : 0);
+    store.SetString("playerInfo", ToJsonText(_profileInfo));
+    store.Flush();
+}
+
+void GS::SaveTimer() {
+    Store().SetInt("time", timer);
+    Store().Flush();
+}
+
+void GS::SaveProfileNow() {
+    Store().SetString("playerInfo", ToJsonText(_profileInfo));
+    Store().Flush();
+}
+
+nlohmann::ordered_json GS::ProfileJson() const { return nlohmann::ordered_json(_profileInfo); }
+
+void GS::LoadNextScene(const std::string& scene) {
+    NextScene = scene;
+    Runtime::Get().LoadScene(scene);
+}
+
+std::string GS::getShareRateUrl() const {
+    Settings& s = *Svc().settings;
+    return s.GetString("store_web_page") + s.GetString("package_id");
+}
+
+std::string GS::getSTORELink() const { return Svc().settings->GetString("developer_page"); }
+
+void GS::AuthenticateGPG() {
+    if (signInSink)
+        signInSink();
+    else
+        LogInfo("games-service sign-in is not available");
+}
+
+void GS::AddRobot(ProfileData& profile) { fh::AddRobot(profile, RosterFile(), *Svc().random); }
+
+Picture GS::AvatarFor(int id) const {
+    const std::string name = "U_" + std::to_string(id);
+    for (const Picture& p : AvatrList)
+        if (p.Name() == name) return p;
+    return {};
+}
+
+void GS::LoadGameWithTableInfo() {
+    if (seatingPending_) return;  // a second tap during the wait must not seat (and pay) twice
+    _tableInfo.numOfPlayer = numOfPlayer;
+    Seating seating = SeatTable(_profileInfo, _tableInfo.boot_amount, numOfPlayer, RosterFile(), profile_pic,
+                                [this](int id) { return AvatarFor(id); }, *Svc().random);
+    if (!seating.Ok()) {
+        LogWarning("table not seated: " + seating.refusal);
+        ShowToastMsg("No players are free for this table right now. Please choose a smaller table.", 2);
+        if (auto refused = onSeatingRefused) refused();
+        return;
+    }
+    submitTrackingQuery({"P4P", "no_of_games_played"});
+    _playersUIInfo = std::move(seating.seats);
+    seatingPending_ = true;
+    StartCoroutine(StartPlay());
+}
+
+Task GS::StartPlay() {
+    beforeChips = _profileInfo.myInfo->chip;
+    co_await WaitRealtime(Svc().random->Range(0.5f, 1.0f));
+    seatingPending_ = false;
+    LoadNextScene("Playing");
+}
+
+void GS::PlaySFX(int index) {
+    if (!isSound || index < 0 || index >= int(_Clips.size())) return;
+    SFX->Play(_Clips[std::size_t(index)]);
+}
+
+void GS::ShowToastMsg(const std::string& text, int duration) {
+    // The phone's short and long toasts: about 2 and 3.5 seconds.
+    Runtime::Get().ShowToast(text, duration >= 3 ? 3.5 : 2.0);
+}
+
+void GS::ShowCustomToastMessage(double chips, float wait) {
+    StartCoroutine([](GS& gs, double amount, float delay) -> Task {
+        co_await WaitRealtime(delay);
+        gs.PlaySFX(2);
+        gs.ShowToastMsg(PlainNumber(amount) + " coins added to your account.", 2);
+    }(*this, chips, wait));
+}
+
+bool GS::internetAvail() const { return Svc().device->IsReachable(); }
+
+void GS::SendEvent(const std::string& name, const nlohmann::ordered_json& params) {
+    Runtime::Get().Events().analytics.emplace_back(name, params.dump());
+}
+
+void GS::submitTrackingQuery(const std::vector<std::string>& names) {
+    if (trackingSink)
+        trackingSink(names);
+    else
+        LogInfo("tracking: " + nlohmann::json(names).dump());
+}
+
+}  // namespace fh

@@ -1,0 +1,107 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/roster.h"
+#include "platform/audio.h"
+#include "platform/node.h"
+#include "platform/task.h"
+
+namespace fh {
+
+// The game state: one for the whole run, in the persistent root. It owns the profile, the current
+// table and its seats, the score sheet, the shared resources and the economy's constant tables.
+class GS : public Node {
+public:
+    static GS* Inst;
+    GS();
+    ~GS() override;
+
+    // --- settings and flags
+    bool isMusic = false, isSound = false, isVibrate = true;
+    bool isFromSplash = true, isPlayingScreen = false, isGameWon = false;
+    float version = 0;
+    int timer = 0;
+    int _Count = 0;
+
+    // --- profile, table and seats
+    ProfileData _profileInfo;
+    Picture profile_pic;
+    std::string tempProfilePath, GameIconPath;
+    TableInfo _tableInfo;
+    std::vector<TablePlayerUIInfo> _playersUIInfo;
+    std::vector<PlayerScore> RoundScore;
+    int numOfPlayer = 4;
+    double beforeChips = 0;
+    std::vector<std::string> liststr;
+
+    // --- resources
+    std::vector<Picture> OriginalCard;
+    std::vector<Picture>& OneDeckCard = OriginalCard;  // the deck that is shuffled is the same list
+    std::vector<Picture> AvatrList;
+    std::vector<SoundClip> _Clips;
+    std::unique_ptr<AudioSource> SFX;
+    std::optional<std::string> BaseXmlFile;
+    Picture defaultPic;
+    Color TableColorForPlay = Color::Rgb(0x0E5A36);
+    Picture TableDeck;
+    std::string _shareTxt = "Play Five Hundred with me! ";
+
+    // --- constant tables
+    static constexpr std::array<int, 4> magicTime = {60, 120, 180, 360};
+    static constexpr std::array<int, 4> respectiveChips = {2000, 3000, 4000, 5000};
+    static constexpr std::array<double, 13> betOptions = {500,   1000,  2000,   3000,   5000,   10000,  15000,
+                                                          20000, 25000, 50000, 100000, 500000, 1000000};
+
+    // --- start-up, saving and scenes
+    void LoadData();
+    void SaveData();
+    void SaveTimer();
+    // Writes the profile at once (the application is paused, loses focus or quits).
+    void SaveProfileNow();
+    void LoadNextScene(const std::string& scene);
+    std::string NextScene;
+    std::string getShareRateUrl() const;
+    std::string getSTORELink() const;
+    void AuthenticateGPG();
+
+    // --- roster and seating
+    void AddRobot(ProfileData& profile);
+    void LoadGameWithTableInfo();
+    bool SeatingPending() const { return seatingPending_; }
+    // The lobby hides its loading overlay here when a table cannot be seated.
+    std::function<void()> onSeatingRefused;
+
+    // --- helpers
+    void PlaySFX(int index);
+    void ShowToastMsg(const std::string& text, int duration);
+    void ShowCustomToastMessage(double chips, float wait);
+    bool internetAvail() const;
+    void ResetScoreCard() { RoundScore.clear(); }
+
+    // --- outside services, bound by their own systems; until then they only record
+    void SendEvent(const std::string& name, const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
+    void submitTrackingQuery(const std::vector<std::string>& names);
+    std::function<void(const std::vector<std::string>&)> trackingSink;
+    std::function<void()> signInSink;
+
+    // The profile in its stored JSON form.
+    nlohmann::ordered_json ProfileJson() const;
+
+private:
+    void LoadResources();
+    void WritePicture(const std::string& path, const std::string& asset);
+    Picture ReadPicture(const std::string& path) const;
+    Task StartPlay();
+    std::vector<RosterEntry> RosterFile() const { return ParseRosterFile(BaseXmlFile); }
+    Picture AvatarFor(int id) const;
+
+    bool seatingPending_ = false;
+};
+
+}  // namespace fh

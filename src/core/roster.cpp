@@ -1,0 +1,116 @@
+#include "core/roster.h"
+
+#include <charconv>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/log.h"
+
+namespace fh {
+
+const std::vector<std::string> kGirlNames = {
+    "Aanya", "Aarna",   "Advika", "Binita", "Chara",  "Daksha", "Dhriti",    "Darika", "Ekaja",
+    "Ela ",  "Estaa",   "Eshika", "Eshana", "Ekiya",  "Forum",  "Falak",     "Geetika", "Hiral",
+    "Hemangini", "Ishani", "Idika", "Jeevika", "Jiera", "Kashvi", "Krisha", "Lekha",  "Mihika",
+    "Nyra",  "Pihu",    "Prisha", "Ridhi",  "Saira",  "Shravya", "Turvi",    "Yashica"};
+
+const std::vector<std::string> kBoyNames = {
+    "Aarav",  "Advik",   "Chaitanya", "Darsh",   "Darpan", "Hemang", "Ishaan",  "Jairaj",
+    "Lohit",  "Manbir",  "Mayan",     "Meet",    "Nishit", "Nihal",  "Parijat", "Pranjal",
+    "Rayaan", "Ronit",   "Reyansh",   "Samaksh", "Samesh ", "Sanket", "Sanat",  "Tejas",
+    "Umang",  "Viraj",   "Vaidik",    "Vedant",  "Yash",   "Yatin",  "Yagnesh"};
+
+namespace {
+std::optional<long long> WholeNumber(std::string text) {
+    while (!text.empty() && text.front() == '"') text.erase(text.begin());
+    while (!text.empty() && text.back() == '"') text.pop_back();
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+bool Qualifies(const PlayerDetail& p, double boot) { return p.id != 0 && p.chip > 5 * boot; }
+
+std::size_t DistinctQualifyingIds(const std::vector<PlayerRef>& roster, double boot) {
+    std::set<int> ids;
+    for (auto& p : roster)
+        if (Qualifies(*p, boot)) ids.insert(p->id);
+    return ids.size();
+}
+}  // namespace
+
+std::vector<RosterEntry> ParseRosterFile(const std::optional<std::string>& text) {
+    std::vector<RosterEntry> entries;
+    if (!text) {
+        LogWarning("the roster file is missing: no robots");
+        return entries;
+    }
+    auto file = nlohmann::json::parse(*text, nullptr, false);
+    if (file.is_discarded() || !file.is_array()) {
+        LogWarning("the roster file is not a JSON array: no robots");
+        return entries;
+    }
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const auto& element = file[i];
+        std::optional<long long> id, chip;
+        if (element.is_object() && element.contains("id") && element["id"].is_number_integer())
+            id = element["id"].get<long long>();
+        if (element.is_object() && element.contains("chip")) {
+            const auto& c = element["chip"];
+            if (c.is_string()) chip = WholeNumber(c.get<std::string>());
+            if (c.is_number_integer()) chip = c.get<long long>();
+            if (c.is_number_float()) chip = WholeNumber(c.dump());
+        }
+        if (!id || !chip || *id < std::numeric_limits<int>::min() || *id > std::numeric_limits<int>::max()) {
+            LogWarning("roster file element " + std::to_string(i) + " has no whole \"id\" and \"chip\": skipped");
+            continue;
+        }
+        entries.push_back({int(*id), double(*chip), i, file.size()});
+    }
+    return entries;
+}
+
+void AddRobot(ProfileData& profile, const std::vector<RosterEntry>& file, Random& random) {
+    for (const RosterEntry& e : file) {
+        auto robot = std::make_shared<PlayerDetail>();
+        robot->id = e.id;
+        const auto& names = e.position > e.fileSize / 2 ? kBoyNames : kGirlNames;
+        robot->username = names[std::size_t(random.Range(0, int(names.size())))];
+        robot->chip = e.chip;
+        profile.RoboPlayerDetails.push_back(std::move(robot));
+    }
+}
+
+Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
+                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor, Random& random) {
+    const std::size_t robotsNeeded = std::size_t(std::max(0, numOfPlayer - 1));
+    std::set<int> fileIds;
+    for (const RosterEntry& e : file)
+        if (e.id != 0 && e.chip > 5 * boot) fileIds.insert(e.id);
+    if (fileIds.size() < robotsNeeded) return {{}, "no robots can afford this stake"};
+
+    // One copy of the file brings every rich id of the file back, so one extension is enough.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Shuffle(profile.RoboPlayerDetails, random);
+        if (DistinctQualifyingIds(profile.RoboPlayerDetails, boot) < robotsNeeded) {
+            AddRobot(profile, file, random);
+            continue;
+        }
+        Seating seating;
+        seating.seats.push_back({profile.myInfo, userPicture});
+        std::set<int> seated{profile.myInfo->id};
+        for (std::size_t k = 0; k < robotsNeeded; ++k)
+            for (auto& robot : profile.RoboPlayerDetails)
+                if (Qualifies(*robot, boot) && !seated.count(robot->id)) {
+                    seated.insert(robot->id);
+                    seating.seats.push_back({robot, avatarFor ? avatarFor(robot->id) : Picture{}});
+                    break;
+                }
+        return seating;
+    }
+    return {{}, "no robots can afford this stake"};
+}
+
+}  // namespace fh

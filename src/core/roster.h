@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "platform/random.h"
+
+namespace fh {
+
+// One robot of the roster file, as read.
+struct RosterEntry {
+    int id = 0;
+    double chip = 0;
+    std::size_t position = 0;  // the element's index in the file
+    std::size_t fileSize = 0;  // the file's element count
+};
+
+// Reads the whole roster file first: an element whose "id" or "chip" is not a whole number is
+// skipped with a warning; a missing or unreadable file gives no robots.
+std::vector<RosterEntry> ParseRosterFile(const std::optional<std::string>& text);
+
+extern const std::vector<std::string> kGirlNames;
+extern const std::vector<std::string> kBoyNames;
+
+// Appends one fresh robot per file entry (file chips, a random name: the first half of the file,
+// the middle element included, gets girls' names).
+void AddRobot(ProfileData& profile, const std::vector<RosterEntry>& file, Random& random);
+
+// In place: entry i swaps with a uniform draw from i to n - 1.
+template <class T>
+void Shuffle(std::vector<T>& items, Random& random) {
+    const int n = int(items.size());
+    for (int i = 0; i < n; ++i) std::swap(items[std::size_t(i)], items[std::size_t(random.Range(i, n))]);
+}
+
+struct Seating {
+    std::vector<TablePlayerUIInfo> seats;  // empty when refused
+    std::string refusal;
+    bool Ok() const { return !seats.empty(); }
+};
+
+// Seats the user and the robots of a table at boot amount `boot`: a robot qualifies with more than
+// 5 × boot chips and an id that is neither 0 nor seated already. The roster is shuffled (and grows
+// by one copy of the file when too few different ids qualify); a stake the file itself cannot
+// seat is refused before the roster changes.
+Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
+                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor, Random& random);
+
+}  // namespace fh

@@ -1,0 +1,39 @@
+#include "core/splash.h"
+
+#include "core/gs.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "screens/popup.h"
+
+namespace fh {
+
+Splash* Splash::Inst = nullptr;
+
+Splash::Splash() : Node("Splash") {
+    Inst = this;
+    Runtime& rt = Runtime::Get();
+    if (!GS::Inst) rt.Persistent().AddChild<GS>();
+    size = {kLogicalWidth, kLogicalHeight};
+    Image().picture = rt.GetServices().resources->LoadPicture("felt.png");
+    Image().tint = GS::Inst->TableColorForPlay;
+
+    Node* logo = AddChild("logo");
+    logo->Image().picture = rt.GetServices().resources->LoadPicture("splash/logo.png");
+    Picture& pic = logo->Image().picture;
+    logo->size = pic ? Vec2{float(pic.Width()), float(pic.Height())} : Vec2{220, 220};
+    logo->position = {0, 50};
+    logo->scale = {0.85f, 0.85f};
+    logo->DOScale({1, 1}, 0.6).SetEase(Ease::OutBack);
+    AddLabel(*this, "title", "Five Hundred", look::kTitle, {0, -150}, {800, 56}, look::kGold)->Text().bold = true;
+    AddLabel(*this, "loading", "Shuffling the deck…", look::kSmall, {0, -200}, {800, 30});
+    Invoke("LoadDashboard", 1.2, [this] { LoadDashboard(); });
+}
+
+Splash::~Splash() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void Splash::LoadDashboard() { GS::Inst->LoadNextScene("Dashboard"); }
+
+}  // namespace fh
