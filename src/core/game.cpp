@@ -2,41 +2,17 @@
 
 #include "core/gs.h"
 #include "core/splash.h"
-#include "platform/resources.h"
+#include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
-#include "platform/services.h"
 #include "screens/alert_ui.h"
-#include "screens/popup.h"
+#include "table/table_scene.h"
 
 namespace fh {
 
-namespace {
-
-// Until the lobby is built: a title and one button that answers with a toast.
-void BuildDashboard(Node& scene) {
-    GS& gs = *GS::Inst;
-    gs.isPlayingScreen = false;
-    Node* lobby = scene.AddChild("Dashboard");
-    lobby->size = {kLogicalWidth, kLogicalHeight};
-    lobby->Image().picture = Runtime::Get().GetServices().resources->LoadPicture("felt.png");
-    lobby->Image().tint = gs.TableColorForPlay;
-    AddLabel(*lobby, "title", "Five Hundred", look::kTitle, {0, 120}, {900, 56}, look::kGold)->Text().bold = true;
-    Node* play = AddButton(*lobby, "playNow", "Play", {0, -20}, {280, 84}, look::kPanel, [](const std::string&) {
-        GS::Inst->PlaySFX(0);
-        GS::Inst->ShowToastMsg("Tables open soon.", 2);
-    });
-    play->Image().cornerRadius = 18;
-    play->Child("label")->Text().size = look::kTitle;
-    play->Child("label")->Text().color = look::kGold;
-    gs.isFromSplash = false;
-    gs.SaveData();
-}
-
-}  // namespace
-
 AutomationGameHooks InstallGame(Runtime& runtime) {
     runtime.RegisterScene("Splash", [](Node& scene) { scene.AddChild<Splash>(); });
-    runtime.RegisterScene("Dashboard", BuildDashboard);
+    runtime.RegisterScene("Dashboard", BuildDashboardScene);
+    runtime.RegisterScene("Playing", BuildPlayingScene);
     runtime.LoadScene("Splash");
 
     AutomationGameHooks hooks;
