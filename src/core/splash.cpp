@@ -22,11 +22,10 @@ Splash::Splash() : Node("Splash") {
     logo->Image().picture = rt.GetServices().resources->LoadPicture("splash/logo.png");
     Picture& pic = logo->Image().picture;
     logo->size = pic ? Vec2{float(pic.Width()), float(pic.Height())} : Vec2{220, 220};
-    logo->position = {0, 50};
+    logo->position = {0, 30};
     logo->scale = {0.85f, 0.85f};
     logo->DOScale({1, 1}, 0.6).SetEase(Ease::OutBack);
-    AddLabel(*this, "title", "Five Hundred", look::kTitle, {0, -150}, {800, 56}, look::kGold)->Text().bold = true;
-    AddLabel(*this, "loading", "Shuffling the deck…", look::kSmall, {0, -200}, {800, 30});
+    AddLabel(*this, "loading", "Shuffling the deck…", look::kSmall, {0, -170}, {800, 30});
     Invoke("LoadDashboard", 1.2, [this] { LoadDashboard(); });
 }
 
