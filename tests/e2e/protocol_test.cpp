@@ -37,7 +37,7 @@ int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g,
     return count;
 }
 
-// The splash leads to the lobby; the lobby's button shows a toast; the screenshot shows both.
+// Splash, lobby, quick play to the table, the exit alert (looked at in a screenshot), back to the lobby.
 void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     json state = game.Send({{"cmd", "state"}});
     ASSERT_TRUE(state["ok"]) << state;
@@ -49,14 +49,16 @@ void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     json nodes = game.Send({{"cmd", "nodes"}});
     json play = NodeByPath(nodes, "playNow");
     ASSERT_FALSE(play.is_null()) << nodes;
-    EXPECT_EQ(play["label"], "Play");
     EXPECT_EQ(play["interactable"], true);
 
     EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "playNow"}})["ok"], true);
+    game.Send({{"cmd", "advance"}, {"seconds", 1.5}});
+    EXPECT_EQ(game.Send({{"cmd", "state"}})["scene"], "Playing");
+    EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "exit"}})["ok"], true);
+    game.Send({{"cmd", "advance"}, {"seconds", 0.6}});
     state = game.Send({{"cmd", "state"}});
-    EXPECT_EQ(state["toasts"], json::array({"Tables open soon."}));
-    EXPECT_EQ(state["sounds"], json::array());  // sound effects are off on a fresh installation
-    EXPECT_EQ(game.Send({{"cmd", "state"}})["toasts"], json::array());  // only what is new
+    EXPECT_EQ(state["screens"], json::array({"AlertUI"}));
+    EXPECT_EQ(state["alerts"], json::parse(R"([{"title":"Exit Table","msg":"Do you want to leave this table!"}])"));
 
     json answer = game.Send({{"cmd", "screenshot"}, {"path", shot}});
     ASSERT_EQ(answer["ok"], true) << answer;
@@ -66,14 +68,19 @@ void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     ASSERT_TRUE(pixels);
     ASSERT_EQ(pixels->width, 1280);
     ASSERT_EQ(pixels->height, 720);
-    // Gold title text above the button; the dark button panel in the middle; felt around.
-    EXPECT_GT(CountNear(*pixels, 440, 205, 840, 275, 0xF2, 0xC1, 0x4E), 200);
-    EXPECT_GT(CountNear(*pixels, 520, 345, 760, 415, 0x1D, 0x26, 0x33), 5000);
-    EXPECT_GT(CountNear(*pixels, 0, 0, 200, 200, 0x0E, 0x5A, 0x36), 20000);
+    // The gold title on the dark panel in the middle, the dimmed table around it.
+    EXPECT_GT(CountNear(*pixels, 500, 215, 780, 265, 0xF2, 0xC1, 0x4E), 300);
+    EXPECT_GT(CountNear(*pixels, 330, 280, 950, 420, 0x1D, 0x26, 0x33), 20000);
+
+    EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "yes"}})["ok"], true);
+    game.Send({{"cmd", "advance"}, {"seconds", 0.5}});
+    state = game.Send({{"cmd", "state"}});
+    EXPECT_EQ(state["scene"], "Dashboard");
+    EXPECT_EQ(state["alerts"], json::array());
 }
 }  // namespace
 
-TEST(Protocol, HeadlessLobbyTapToastScreenshotAndQuit) {
+TEST(Protocol, HeadlessLobbyTableExitAlertScreenshotAndQuit) {
     TempDir dir;
     GameProcess game(HeadlessArgs(dir));
     PlayThroughLobby(game, dir.Path() + "/shot.png");
