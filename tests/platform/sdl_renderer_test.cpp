@@ -1,0 +1,527 @@
+#include "platform/sdl/sdl_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "platform/node.h"
+
+namespace fh::test {
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const Color kBlack{0, 0, 0, 1};
+
+struct Rgb {
+    int r, g, b;
+};
+
+Picture MakePicture(int w, int h, const std::vector<std::array<std::uint8_t, 4>>& pixels) {
+    auto data = std::make_shared<PixelData>();
+    data->width = w;
+    data->height = h;
+    for (const auto& p : pixels) data->rgba.insert(data->rgba.end(), p.begin(), p.end());
+    return Picture("test", data);
+}
+
+Picture Solid(int w, int h, std::array<std::uint8_t, 4> rgba) {
+    return MakePicture(w, h, std::vector<std::array<std::uint8_t, 4>>(size_t(w) * h, rgba));
+}
+
+// Screen rectangle (top-left origin) of the pixels that differ from the background.
+struct InkBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+    int Width() const { return count ? x1 - x0 + 1 : 0; }
+    int Height() const { return count ? y1 - y0 + 1 : 0; }
+};
+
+class SdlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = SdlRenderer::CreateOffscreen(kFont);
+        ASSERT_NE(renderer, nullptr);
+    }
+
+    const PixelData& Frame(Color clear = kBlack) {
+        renderer->Draw(root, clear);
+        auto captured = renderer->Capture();
+        EXPECT_TRUE(captured.has_value());
+        frame = captured.value_or(PixelData{});
+        EXPECT_EQ(frame.width, 1280);
+        EXPECT_EQ(frame.height, 720);
+        return frame;
+    }
+
+    Rgb At(int x, int y) const {
+        const std::uint8_t* p = &frame.rgba[(size_t(y) * frame.width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    InkBox Ink(Rect within = {0, 0, 1280, 720}) const {
+        InkBox box;
+        for (int y = int(within.y); y < int(within.y + within.h); ++y)
+            for (int x = int(within.x); x < int(within.x + within.w); ++x) {
+                Rgb c = At(x, y);
+                if (c.r + c.g + c.b == 0) continue;
+                box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+                ++box.count;
+            }
+        return box;
+    }
+
+    void ClearRoot() {
+        while (!root.Children().empty()) root.Children().back()->Detach();
+    }
+
+    Node* Box(Node& parent, Vec2 position, Vec2 size, Color tint) {
+        Node* n = parent.AddChild();
+        n->position = position;
+        n->size = size;
+        n->Image().tint = tint;
+        return n;
+    }
+
+    std::unique_ptr<SdlRenderer> renderer;
+    Node root{"root"};
+    PixelData frame;
+};
+
+bool IsRed(Rgb c) {
+    return c.r > 200 && c.g < 40 && c.b < 40;
+}
+
+}  // namespace
+
+TEST_F(SdlRendererTest, ARedPictureShowsWhereItsNodeIsAndNowhereElse) {
+    // Layout (-300, 200) is screen (340, 160): the node covers x 290..389, y 130..189.
+    Node* n = root.AddChild("card");
+    n->position = {-300, 200};
+    n->size = {100, 60};
+    n->Image().picture = Solid(4, 4, {255, 0, 0, 255});
+    Frame();
+    for (auto [x, y] : {std::pair{340, 160}, {291, 131}, {388, 188}, {291, 188}, {388, 131}})
+        EXPECT_TRUE(IsRed(At(x, y))) << x << "," << y;
+    InkBox ink = Ink();
+    EXPECT_EQ(ink.x0, 290);
+    EXPECT_EQ(ink.y0, 130);
+    EXPECT_EQ(ink.Width(), 100);
+    EXPECT_EQ(ink.Height(), 60);
+    EXPECT_EQ(ink.count, 100 * 60);
+}
+
+TEST_F(SdlRendererTest, APictureKeepsItsOrientationUnderEveryTurn) {
+    // Red top-left, green top-right, blue bottom-left, white bottom-right. Quadrant centres on
+    // the screen: (560, 280) top-left ... (720, 440) bottom-right.
+    std::vector<std::array<std::uint8_t, 4>> pixels;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            bool right = x >= 32, bottom = y >= 32;
+            std::uint8_t r = !bottom ? (right ? 0 : 255) : (right ? 255 : 0);
+            std::uint8_t g = right ? 255 : 0;
+            std::uint8_t b = bottom ? 255 : 0;
+            pixels.push_back({r, g, b, 255});
+        }
+    Picture quads = MakePicture(64, 64, pixels);
+    const Rgb red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    struct Case {
+        const char* what;
+        Vec3 rotation;
+        Vec2 scale;
+        std::array<Rgb, 4> seen;  // top-left, top-right, bottom-left, bottom-right
+    };
+    for (const Case& c : {Case{"upright", {}, {1, 1}, {red, green, blue, white}},
+                          Case{"a quarter left", {0, 0, 90}, {1, 1}, {green, white, red, blue}},
+                          Case{"upside down", {0, 0, 180}, {1, 1}, {white, blue, green, red}},
+                          Case{"a quarter right", {0, 0, -90}, {1, 1}, {blue, red, white, green}},
+                          Case{"mirrored", {}, {-1, 1}, {green, red, white, blue}},
+                          Case{"flipped", {}, {1, -1}, {blue, white, red, green}}}) {
+        ClearRoot();
+        Node* n = root.AddChild();
+        n->size = {200, 200};
+        n->rotation = c.rotation;
+        n->scale = c.scale;
+        n->Image().picture = quads;
+        Frame();
+        auto near = [](Rgb got, Rgb want) {
+            return std::abs(got.r - want.r) < 30 && std::abs(got.g - want.g) < 30 &&
+                   std::abs(got.b - want.b) < 30;
+        };
+        EXPECT_TRUE(near(At(560, 280), c.seen[0])) << c.what;
+        EXPECT_TRUE(near(At(720, 280), c.seen[1])) << c.what;
+        EXPECT_TRUE(near(At(560, 440), c.seen[2])) << c.what;
+        EXPECT_TRUE(near(At(720, 440), c.seen[3])) << c.what;
+    }
+}
+
+TEST_F(SdlRendererTest, LaterNodesCoverEarlierOnesAndInactiveSubtreesAreSkipped) {
+    Node* parent = Box(root, {0, 0}, {200, 200}, Color::Rgb(0x0000FF));
+    Box(*parent, {0, 0}, {50, 50}, Color::Rgb(0x00FF00));
+    Node* left = Box(root, {-400, 0}, {100, 100}, Color::Rgb(0xFF0000));
+    Node* over = Box(root, {-380, 0}, {100, 100}, Color::Rgb(0x00FF00));
+    Node* hidden = root.AddChild();
+    hidden->active = false;
+    Box(*hidden, {400, 0}, {100, 100}, Color::Rgb(0xFFFFFF));
+    Frame();
+    EXPECT_EQ(At(640, 360).g, 255);  // the child over its parent
+    EXPECT_EQ(At(640, 360).b, 0);
+    EXPECT_EQ(At(640 + 60, 360).b, 255);
+    EXPECT_EQ(At(640 - 400 + 5, 360).g, 255);  // the later sibling on top
+    EXPECT_EQ(Ink({980, 300, 120, 120}).count, 0);
+
+    over->SetSiblingIndex(left->SiblingIndex());
+    Frame();
+    EXPECT_EQ(At(640 - 400 + 5, 360).r, 255);
+}
+
+TEST_F(SdlRendererTest, OpacityGroupsFadeWhatIsUnderThem) {
+    struct Case {
+        std::vector<float> groups;  // from the outer group in
+        int expected;
+    };
+    for (const Case& c :
+         {Case{{0.5f}, 128}, Case{{0.5f, 0.5f}, 64}, Case{{1.f, 0.25f}, 64}, Case{{0.f}, 0}}) {
+        ClearRoot();
+        Node* at = &root;
+        for (float a : c.groups) {
+            at = at->AddChild();
+            at->OpacityGroup().alpha = a;
+        }
+        Box(*at, {0, 0}, {100, 100}, Color{1, 1, 1, 1});
+        Frame();
+        Rgb p = At(640, 360);
+        EXPECT_NEAR(p.r, c.expected, 2) << c.groups.size() << " groups";
+        EXPECT_NEAR(p.g, c.expected, 2);
+    }
+}
+
+TEST_F(SdlRendererTest, TextDrawsInsideItsRectangleOnly) {
+    struct Case {
+        std::string text;
+        HAlign align;
+        bool shadow;
+    };
+    for (const Case& c : {Case{"Misère ♠ ♥ ♦ ♣", HAlign::Center, true},
+                          Case{"Five Hundred", HAlign::Left, false}, Case{"500", HAlign::Right, true}}) {
+        ClearRoot();
+        Node* label = root.AddChild("label");
+        label->position = {100, -100};  // screen rectangle 540..940 x 430..490
+        label->size = {400, 60};
+        TextPart& t = label->Text();
+        t.text = c.text;
+        t.size = 34;
+        t.color = Color::Rgb(0xF2C14E);
+        t.align = c.align;
+        t.shadow = c.shadow;
+        Frame();
+        Rect inside{540, 430, 400, 60};
+        InkBox in = Ink(inside);
+        EXPECT_GT(in.count, 150) << c.text;
+        EXPECT_EQ(Ink().count, in.count) << c.text << ": ink outside the rectangle";
+        // Gold, not white or grey: the colour reaches the glyphs.
+        Rgb centre{0, 0, 0};
+        for (int y = in.y0; y <= in.y1; ++y)
+            for (int x = in.x0; x <= in.x1; ++x)
+                if (At(x, y).r > centre.r) centre = At(x, y);
+        EXPECT_GT(centre.r, 200);
+        EXPECT_LT(centre.b, 120);
+        if (c.align == HAlign::Left) {
+            EXPECT_LT(in.x0, 540 + 6);
+        } else if (c.align == HAlign::Right) {
+            EXPECT_GT(in.x1, 940 - 8);
+        } else {
+            EXPECT_NEAR((in.x0 + in.x1) / 2.0, 740, 4);
+        }
+    }
+}
+
+TEST_F(SdlRendererTest, SuitSymbolsAndAccentsHaveTheirOwnGlyphs) {
+    // U+E000 is not in the font: whatever stands in for it must differ from every real glyph.
+    Node* label = root.AddChild();
+    label->size = {200, 100};
+    label->Text().shadow = false;
+    label->Text().size = 40;
+    auto shape = [&](const std::string& s) {
+        label->Text().text = s;
+        Frame();
+        std::vector<bool> mask;
+        for (int y = 310; y < 410; ++y)
+            for (int x = 540; x < 740; ++x) mask.push_back(At(x, y).r > 128);
+        return mask;
+    };
+    auto missing = shape("\xEE\x80\x80");
+    std::vector<std::vector<bool>> seen;
+    for (const std::string s : {"♠", "♥", "♦", "♣", "è", "e"}) {
+        auto m = shape(s);
+        EXPECT_GT(std::count(m.begin(), m.end(), true), 20) << s;
+        EXPECT_NE(m, missing) << s;
+        for (const auto& other : seen) EXPECT_NE(m, other) << s;
+        seen.push_back(m);
+    }
+}
+
+TEST_F(SdlRendererTest, WrappedTextStaysWithinTheWidth) {
+    TextPart t;
+    t.text = "The bidder names a trump and a number of tricks to win with the kitty";
+    t.size = 22;
+    Vec2 one = renderer->MeasureText(t, 0);
+    Vec2 wrapped = renderer->MeasureText(t, 200);
+    EXPECT_GT(one.x, 400);
+    EXPECT_LE(wrapped.x, 200);
+    EXPECT_GE(wrapped.y, one.y * 3);
+
+    Node* label = root.AddChild();
+    label->size = {200, 300};  // screen 540..740
+    label->Text() = t;
+    label->Text().wrap = true;
+    label->Text().shadow = false;
+    Frame();
+    InkBox ink = Ink();
+    EXPECT_GE(ink.x0, 540);
+    EXPECT_LE(ink.x1, 740);
+    EXPECT_GT(ink.Height(), int(one.y * 3));
+}
+
+TEST_F(SdlRendererTest, TransformsReachTheDrawing) {
+    struct Case {
+        const char* what;
+        Vec3 rotation;
+        Vec2 scale;
+        int width, height;
+    };
+    for (const Case& c :
+         {Case{"turned a quarter", {0, 0, 90}, {1, 1}, 20, 200},
+          Case{"tilted on y", {0, 60, 0}, {1, 1}, 100, 20}, Case{"scaled", {0, 0, 0}, {0.5f, 2}, 100, 40}}) {
+        ClearRoot();
+        Node* holder = root.AddChild();
+        holder->position = {100, 50};
+        Node* bar = Box(*holder, {0, 0}, {200, 20}, Color{1, 1, 1, 1});
+        bar->rotation = c.rotation;
+        bar->scale = c.scale;
+        Frame();
+        InkBox ink = Ink();
+        EXPECT_NEAR(ink.Width(), c.width, 2) << c.what;
+        EXPECT_NEAR(ink.Height(), c.height, 2) << c.what;
+        Rect expected = bar->ScreenRect();
+        EXPECT_NEAR(ink.x0, expected.x, 1.5) << c.what;
+        EXPECT_NEAR(ink.y0, expected.y, 1.5) << c.what;
+    }
+}
+
+TEST_F(SdlRendererTest, FillAmountsShowTheirPart) {
+    // A 200 x 200 image at the centre: quadrant centres at +-50 px from (640, 360).
+    struct Case {
+        FillMethod method;
+        float amount;
+        bool topLeft, topRight, bottomLeft, bottomRight;
+    };
+    for (bool picture : {false, true}) {
+        for (const Case& c : {Case{FillMethod::Horizontal, 0.5f, true, false, true, false},
+                              Case{FillMethod::Vertical, 0.5f, false, false, true, true},
+                              Case{FillMethod::Radial360, 0.25f, false, true, false, false},
+                              Case{FillMethod::Radial360, 0.75f, false, true, true, true},
+                              Case{FillMethod::Horizontal, 0.f, false, false, false, false},
+                              Case{FillMethod::None, 0.f, true, true, true, true}}) {
+            ClearRoot();
+            Node* n = Box(root, {0, 0}, {200, 200}, Color{1, 1, 1, 1});
+            if (picture) n->Image().picture = Solid(8, 8, {255, 255, 255, 255});
+            n->Image().fill = c.method;
+            n->Image().fillAmount = c.amount;
+            Frame();
+            auto lit = [&](int x, int y) { return At(x, y).r > 128; };
+            std::string what =
+                std::to_string(int(c.method)) + " " + std::to_string(c.amount) + (picture ? " picture" : "");
+            EXPECT_EQ(lit(590, 310), c.topLeft) << what;
+            EXPECT_EQ(lit(690, 310), c.topRight) << what;
+            EXPECT_EQ(lit(590, 410), c.bottomLeft) << what;
+            EXPECT_EQ(lit(690, 410), c.bottomRight) << what;
+        }
+    }
+}
+
+TEST_F(SdlRendererTest, RoundedPanelsHaveRoundCorners) {
+    Node* panel = Box(root, {0, 0}, {300, 200}, Color::Rgb(0x1D2633));
+    panel->Image().cornerRadius = 24;
+    Frame();
+    // Screen 490..790 x 260..460.
+    EXPECT_EQ(At(491, 261).b, 0);     // the corner is cut
+    EXPECT_EQ(At(640, 360).b, 0x33);  // the middle is the panel
+    EXPECT_EQ(At(640, 261).b, 0x33);  // so are the sides
+    EXPECT_EQ(At(491, 360).b, 0x33);
+    EXPECT_EQ(At(507, 277).b, 0x33);  // inside the corner's arc
+    InkBox ink = Ink();
+    EXPECT_EQ(ink.Width(), 300);
+    EXPECT_EQ(ink.Height(), 200);
+}
+
+TEST_F(SdlRendererTest, AButtonThatCannotBePressedIsDimmed) {
+    Node* button = Box(root, {-200, 0}, {100, 50}, Color{1, 1, 1, 1});
+    button->Button().interactable = true;
+    Node* label = Box(*button, {0, 0}, {20, 20}, Color::Rgb(0xFF0000));
+    Frame();
+    Rgb bright = At(440 - 40, 360), brightLabel = At(440, 360);
+    button->Button().interactable = false;
+    Frame();
+    EXPECT_EQ(bright.r, 255);
+    EXPECT_LT(At(440 - 40, 360).r, 180);
+    EXPECT_LT(At(440, 360).r, brightLabel.r * 0.8);  // its children too
+    (void)label;
+}
+
+TEST_F(SdlRendererTest, WarmCachesMakeNoTexturesPerFrame) {
+    Picture card = Solid(16, 24, {255, 255, 255, 255});
+    for (int i = 0; i < 20; ++i) {
+        Node* n = root.AddChild();
+        n->position = {float(i * 30 - 300), 0};
+        n->size = {60, 90};
+        n->Image().picture = card;  // one pixel buffer shared by twenty nodes
+    }
+    Node* panel = Box(root, {0, 200}, {300, 100}, Color::Rgb(0x1D2633));
+    panel->Image().cornerRadius = 16;
+    panel->Text().text = "Dashboard ♠";
+    Node* sparks = root.AddChild();
+    sparks->Particles().live.push_back(Particle{{0, 0}, {0, 0}, 0.2f, 1, 0, 0, 12});
+
+    int before = renderer->TexturesCreated();
+    Frame();
+    int warm = renderer->TexturesCreated();
+    EXPECT_LE(warm - before, 4);  // the card, the atlas, a disc or two
+    for (int i = 0; i < 30; ++i) {
+        panel->position.x = float(i);
+        renderer->Draw(root, kBlack);
+    }
+    EXPECT_EQ(renderer->TexturesCreated(), warm);
+
+    // A new picture is one more texture, once.
+    root.Children()[0]->Image().picture = Solid(16, 24, {0, 255, 0, 255});
+    for (int i = 0; i < 5; ++i) renderer->Draw(root, kBlack);
+    EXPECT_EQ(renderer->TexturesCreated(), warm + 1);
+}
+
+TEST_F(SdlRendererTest, ControlsDrawWithinTheirNodes) {
+    Node* slider = root.AddChild();
+    slider->position = {-300, 0};
+    slider->size = {200, 30};
+    slider->Slider().value = 0.25f;
+    Node* toggle = root.AddChild();
+    toggle->size = {40, 40};
+    toggle->Toggle().isOn = true;
+    Node* input = root.AddChild();
+    input->position = {300, 0};
+    input->size = {240, 44};
+    input->TextInput().placeholder = "Your name";
+    input->TextInput().focused = true;
+    Frame();
+    EXPECT_EQ(Ink().count, Ink({240, 345, 200, 30}).count + Ink({620, 340, 40, 40}).count +
+                               Ink({820, 338, 240, 44}).count);
+    // The slider's fill reaches a quarter of the way, the track goes on.
+    Rgb filled = At(240 + 30, 360), track = At(240 + 150, 360);
+    EXPECT_GT(filled.r, 200);
+    EXPECT_LT(track.r, 100);
+    // The toggle shows a check mark: the box is not one flat colour.
+    InkBox box = Ink({620, 340, 40, 40});
+    EXPECT_GT(box.count, 1000);
+    // The placeholder is dim text on the white box.
+    InkBox field = Ink({820, 338, 240, 44});
+    EXPECT_GT(field.count, 240 * 40);
+    bool darkInk = false;
+    for (int x = 832; x < 950; ++x) darkInk = darkInk || At(x, 360).r < 200;
+    EXPECT_TRUE(darkInk);
+}
+
+TEST(ImageCodec, PngRoundTripsEveryChannel) {
+    PixelData p;
+    p.width = 3;
+    p.height = 2;
+    p.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 255, 255, 255, 255, 0, 0, 0, 255};
+    auto png = EncodePng(p);
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+    auto back = DecodeImage(*png);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->height, 2);
+    EXPECT_EQ(back->rgba, p.rgba);
+}
+
+TEST(ImageCodec, BadInputIsMissingNotACrash) {
+    EXPECT_FALSE(DecodeImage("").has_value());
+    EXPECT_FALSE(DecodeImage("not a picture at all").has_value());
+    std::string truncated = *EncodePng(PixelData{2, 2, std::vector<std::uint8_t>(16, 200)});
+    truncated.resize(truncated.size() / 2);
+    EXPECT_FALSE(DecodeImage(truncated).has_value());
+    EXPECT_FALSE(EncodePng(PixelData{2, 2, std::vector<std::uint8_t>(15, 0)}).has_value());
+    EXPECT_FALSE(EncodePng(PixelData{0, 0, {}}).has_value());
+}
+
+TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
+    auto renderer = SdlRenderer::CreateOffscreen("/nonexistent/font.ttf");
+    ASSERT_NE(renderer, nullptr);
+    Node root;
+    Node* n = root.AddChild();
+    n->size = {100, 100};
+    n->Image().tint = Color{1, 0, 0, 1};
+    n->Text().text = "still here";
+    renderer->Draw(root, kBlack);
+    auto frame = renderer->Capture();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->rgba[(size_t(360) * 1280 + 640) * 4], 255);
+    EXPECT_GT(renderer->MeasureText(n->Text(), 0).x, 0);
+}
+
+// Runs only under the Xvfb test of CTest: windows smaller, larger and of another shape than the
+// logical screen, each captured back at 1280 x 720 with things where the layout put them.
+TEST(WindowedSdlRenderer, CaptureScalesTheWindowToTheLogicalScreen) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    for (auto [w, h] : {std::pair{640, 360}, {1920, 1080}, {1280, 860}}) {
+        SDL_Window* window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, 0);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(sdl, 1280, 720);
+        {
+            SdlRenderer renderer(sdl, kFont);
+            Node root;
+            Node* n = root.AddChild();
+            n->position = {-300, 200};  // screen 290..390 x 130..190
+            n->size = {100, 60};
+            n->Image().tint = Color{1, 0, 0, 1};
+            Node* label = root.AddChild();
+            label->position = {200, -100};  // screen 690..990 x 430..490
+            label->size = {300, 60};
+            label->Text().text = "Five Hundred";
+            renderer.Draw(root, kBlack);
+            auto frame = renderer.Capture();
+            renderer.Present();
+            ASSERT_TRUE(frame.has_value());
+            ASSERT_EQ(frame->width, 1280);
+            ASSERT_EQ(frame->height, 720);
+            auto at = [&](int x, int y) { return &frame->rgba[(size_t(y) * 1280 + x) * 4]; };
+            EXPECT_GT(at(340, 160)[0], 200) << w << "x" << h;
+            EXPECT_LT(at(340, 160)[1], 40) << w << "x" << h;
+            EXPECT_LT(at(340 + 70, 160)[0], 40) << w << "x" << h;
+            EXPECT_LT(at(340, 160 - 40)[0], 40) << w << "x" << h;
+            int inside = 0, outside = 0;
+            for (int y = 0; y < 720; ++y)
+                for (int x = 600; x < 1280; ++x) {
+                    bool in = x >= 690 && x < 990 && y >= 430 && y < 490;
+                    (in ? inside : outside) += at(x, y)[0] > 100;
+                }
+            EXPECT_GT(inside, 100) << w << "x" << h;
+            EXPECT_EQ(outside, 0) << w << "x" << h;
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace fh::test
