@@ -37,6 +37,7 @@ public:
     std::vector<TablePlayerUIInfo> _playersUIInfo;
     std::vector<PlayerScore> RoundScore;
     int numOfPlayer = 4;
+    int deck = 1;  // the deck number chosen with the table; the deal does not depend on it
     double beforeChips = 0;
     std::vector<std::string> liststr;
 
