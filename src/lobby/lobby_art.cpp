@@ -1,0 +1,154 @@
+#include "lobby/lobby_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace fh::art {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+std::map<std::string, Picture>& Cache() {
+    static std::map<std::string, Picture> cache;
+    return cache;
+}
+
+std::string Key(const char* kind, std::initializer_list<float> values) {
+    std::string key = kind;
+    char part[32];
+    for (float v : values) {
+        std::snprintf(part, sizeof part, ":%.3f", double(v));
+        key += part;
+    }
+    return key;
+}
+
+std::string ColorKey(const char* kind, std::initializer_list<float> sizes,
+                     std::initializer_list<Color> colors) {
+    std::string key = Key(kind, sizes);
+    for (Color c : colors) key += Key("", {c.r, c.g, c.b, c.a});
+    return key;
+}
+
+Color Mix(Color a, Color b, float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// Paints `over` on `under` (straight alpha).
+Color Over(Color under, Color over) {
+    float a = over.a + under.a * (1 - over.a);
+    if (a <= 0) return {0, 0, 0, 0};
+    auto ch = [&](float o, float u) { return (o * over.a + u * under.a * (1 - over.a)) / a; };
+    return {ch(over.r, under.r), ch(over.g, under.g), ch(over.b, under.b), a};
+}
+
+float Coverage(float distance) {
+    return std::clamp(0.5f - distance, 0.f, 1.f);
+}  // distance < 0 inside
+
+// Signed distance to a rounded rectangle centred on the origin.
+float RoundedBox(float x, float y, float hw, float hh, float r) {
+    float qx = std::fabs(x) - hw + r, qy = std::fabs(y) - hh + r;
+    float outside = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f));
+    return outside + std::min(std::max(qx, qy), 0.f) - r;
+}
+
+template <class Shade>
+Picture Paint(const std::string& key, int w, int h, Shade shade) {
+    auto& cache = Cache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    auto pixels = std::make_shared<PixelData>();
+    pixels->width = std::max(1, w);
+    pixels->height = std::max(1, h);
+    pixels->rgba.resize(std::size_t(pixels->width) * std::size_t(pixels->height) * 4);
+    for (int y = 0; y < pixels->height; ++y)
+        for (int x = 0; x < pixels->width; ++x) {
+            // Pixel centre relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
+            float px = float(x) + 0.5f - float(pixels->width) / 2,
+                  py = float(y) + 0.5f - float(pixels->height) / 2;
+            float v = (float(y) + 0.5f) / float(pixels->height);
+            Color c = shade(px, py, v);
+            std::uint8_t* p =
+                &pixels->rgba[(std::size_t(y) * std::size_t(pixels->width) + std::size_t(x)) * 4];
+            p[0] = std::uint8_t(std::lround(std::clamp(c.r, 0.f, 1.f) * 255));
+            p[1] = std::uint8_t(std::lround(std::clamp(c.g, 0.f, 1.f) * 255));
+            p[2] = std::uint8_t(std::lround(std::clamp(c.b, 0.f, 1.f) * 255));
+            p[3] = std::uint8_t(std::lround(std::clamp(c.a, 0.f, 1.f) * 255));
+        }
+    Picture picture(key, std::move(pixels));
+    cache[key] = picture;
+    return picture;
+}
+}  // namespace
+
+Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, float borderWidth) {
+    int w = int(std::lround(size.x)), h = int(std::lround(size.y));
+    float hw = float(w) / 2, hh = float(h) / 2, r = std::min({radius, hw, hh});
+    std::string key = ColorKey("panel", {size.x, size.y, radius, borderWidth}, {top, bottom, border});
+    return Paint(key, w, h, [=](float x, float y, float v) {
+        float d = RoundedBox(x, y, hw, hh, r);
+        Color c = Mix(top, bottom, v);
+        if (borderWidth > 0 && border.a > 0) {
+            float inner =
+                RoundedBox(x, y, hw - borderWidth, hh - borderWidth, std::max(0.f, r - borderWidth));
+            c = Mix(c, Over(c, border), 1 - Coverage(inner));
+        }
+        c.a *= Coverage(d);
+        return c;
+    });
+}
+
+Picture Disc(float diameter, Color top, Color bottom, Color rim, float rimWidth) {
+    int n = int(std::lround(diameter));
+    float radius = float(n) / 2;
+    std::string key = ColorKey("disc", {diameter, rimWidth}, {top, bottom, rim});
+    return Paint(key, n, n, [=](float x, float y, float v) {
+        float d = std::hypot(x, y) - radius;
+        Color c = Mix(top, bottom, v);
+        if (rimWidth > 0 && rim.a > 0) c = Mix(c, Over(c, rim), Coverage(-(d + rimWidth)));
+        c.a *= Coverage(d);
+        return c;
+    });
+}
+
+Picture Chip(float diameter, Color body, Color notch) {
+    int n = int(std::lround(diameter));
+    float radius = float(n) / 2;
+    std::string key = ColorKey("chip", {diameter}, {body, notch});
+    Color light = Mix(body, {1, 1, 1, 1}, 0.35f), dark = Mix(body, {0, 0, 0, 1}, 0.35f);
+    return Paint(key, n, n, [=](float x, float y, float v) {
+        float dist = std::hypot(x, y), d = dist - radius;
+        float t = dist / radius;
+        float angle = std::atan2(y, x) + kPi;  // 0..2π
+        Color c = Mix(light, dark, v);
+        // Eight notches round the edge.
+        float sector = std::fmod(angle / (2 * kPi) * 8.f + 0.25f, 1.f);
+        if (t > 0.74f && sector < 0.45f) c = Mix(notch, Mix(notch, {0, 0, 0, 1}, 0.2f), v);
+        // The inner face, slightly raised, framed by a thin ring.
+        if (t < 0.66f) c = Mix(Mix(light, {1, 1, 1, 1}, 0.15f), body, v);
+        float ring = std::fabs(t - 0.68f) * radius;
+        c = Mix(c, notch, Coverage(ring - 0.9f) * 0.9f);
+        // A dark outline keeps the chip readable on felt and on gold.
+        c = Mix(c, dark, Coverage(-(d + 1.2f)) * 0.8f);
+        c.a *= Coverage(d);
+        return c;
+    });
+}
+
+Picture Glow(float diameter, Color color) {
+    int n = int(std::lround(diameter));
+    float radius = float(n) / 2;
+    std::string key = ColorKey("glow", {diameter}, {color});
+    return Paint(key, n, n, [=](float x, float y, float) {
+        float t = std::clamp(1 - std::hypot(x, y) / radius, 0.f, 1.f);
+        Color c = color;
+        c.a *= t * t;
+        return c;
+    });
+}
+
+}  // namespace fh::art

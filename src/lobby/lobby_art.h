@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/picture.h"
+
+namespace fh::art {
+
+// Pictures of the lobby drawn in code, one pixel per layout unit, kept for the whole run.
+// Colours are straight RGBA; every edge is anti-aliased.
+
+// A rounded rectangle with a vertical gradient and an optional inner border.
+Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border = {0, 0, 0, 0},
+              float borderWidth = 0);
+// A disc with a vertical gradient and a rim.
+Picture Disc(float diameter, Color top, Color bottom, Color rim = {0, 0, 0, 0}, float rimWidth = 0);
+// A casino chip: a body with eight edge notches and a dashed inner ring.
+Picture Chip(float diameter, Color body, Color notch);
+// A soft radial glow, full at the centre and gone at the edge.
+Picture Glow(float diameter, Color color);
+
+// The palette of the lobby.
+inline const Color kFeltDark = Color::Rgb(0x083A23);
+inline const Color kGold = Color::Rgb(0xF2C14E);
+inline const Color kGoldLight = Color::Rgb(0xFFE08A);
+inline const Color kGoldDeep = Color::Rgb(0xC98E1C);
+inline const Color kRed = Color::Rgb(0xC62828);
+inline const Color kInk = Color::Rgb(0x1B1B1B);
+
+}  // namespace fh::art

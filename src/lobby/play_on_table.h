@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+
+#include "lobby/lobby_rules.h"
+#include "platform/node.h"
+
+namespace fh {
+
+// The stake screen: a deck, a mode and one of eight fixed stakes.
+class PlayOnTableScript : public Node {
+public:
+    static PlayOnTableScript* Inst;
+    PlayOnTableScript();
+    ~PlayOnTableScript() override;
+
+    static PlayOnTableScript* Open(Node& layer);
+
+    void SelectDeck(int value);
+    void SelectMode(int value);
+    void SelectTable(int index);
+    void onCloseScreen();
+
+    static constexpr const std::array<long long, 8>& bootList = kStakeBoots;
+    std::array<Node*, 2> deckButtonsLine{};
+    std::array<Node*, 2> modeBUttonsLine{};
+    Node* closeBtn = nullptr;
+    Node* _rect = nullptr;
+    Node* _blurBG = nullptr;
+    int mode = 0;  // the marked mode; nothing else reads it
+
+private:
+    void SetCloseAnchor(float anchor);
+    bool closing_ = false;
+};
+
+}  // namespace fh
