@@ -116,7 +116,10 @@ std::string Node::Path() const {
 }
 
 void Node::DestroyChildren() {
-    for (auto& c : children_) c->Destroy();
+    // Without a running loop Destroy() detaches at once: walk a copy.
+    std::vector<Node*> children;
+    for (auto& c : children_) children.push_back(c.get());
+    for (Node* c : children) c->Destroy();
 }
 
 bool Node::ActiveInHierarchy() const {

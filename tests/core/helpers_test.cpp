@@ -39,3 +39,23 @@ TEST(AddCurve, RunsFromFirstToLastPointAndRefusesTooFewPoints) {
 }
 
 }  // namespace fh
+
+#include "../platform/runtime_fixture.h"
+#include "core/rotate.h"
+
+namespace fh::test {
+
+using RotateTest = RuntimeTest;
+
+TEST_F(RotateTest, TurnsAHundredDegreesASecondAndStaysWithinOneTurn) {
+    Node* ray = scene->AddChild("ray");
+    Rotate(*ray, false, false, true);
+    Advance(1);
+    EXPECT_NEAR(ray->rotation.z, -100, 2);
+    Advance(100);
+    EXPECT_GT(ray->rotation.z, -360);
+    EXPECT_LE(ray->rotation.z, 0);
+    EXPECT_LT(runtime->Frame(), 400);  // decorative motion does not hold a headless run to every frame
+}
+
+}  // namespace fh::test
