@@ -1,0 +1,240 @@
+#pragma once
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <span>
+
+#include "engine/card.h"
+
+namespace fh {
+
+// Set bits of a mask, without relying on a popcount instruction in the baseline target.
+inline int CountBits(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return int((x * 0x01010101u) >> 24);
+}
+
+// A list of cards with a fixed capacity kept inline: a trick or a record never allocates.
+template <int Capacity>
+class CardArray {
+public:
+    CardArray() = default;
+    CardArray(std::initializer_list<CARD> cards) {
+        for (const CARD& c : cards) push_back(c);
+    }
+
+    int size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+    CARD& operator[](int i) { return cards_[i]; }
+    const CARD& operator[](int i) const { return cards_[i]; }
+    CARD* begin() { return cards_.data(); }
+    CARD* end() { return cards_.data() + size_; }
+    const CARD* begin() const { return cards_.data(); }
+    const CARD* end() const { return cards_.data() + size_; }
+
+    operator std::span<const CARD>() const { return {cards_.data(), std::size_t(size_)}; }
+
+    void push_back(const CARD& card) {
+        assert(size_ < Capacity);
+        cards_[size_++] = card;
+    }
+
+private:
+    std::array<CARD, Capacity> cards_{};
+    std::int8_t size_ = 0;
+};
+
+// A seat's hand record: ten dealt cards, thirteen for the contractor while it holds the kitty.
+//
+// Every card keeps the position it was put at (the dealt cards 0-9 in hand order, the kitty after
+// them); a card played or put away is struck off. So held order, which the robots read ("the last
+// card of the suit"), is position order, and nothing moves when a card leaves. Where each suit
+// sits is kept as bit masks of positions, so that the questions asked at every card played (does
+// it hold the led suit, which cards may it play) cost nothing.
+class CardList {
+public:
+    static constexpr int kCapacity = 13;
+
+    // Visits the held cards in held order.
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CARD;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CARD*;
+        using reference = const CARD&;
+
+        Iterator() = default;
+        Iterator(const CARD* cards, std::uint32_t left) : cards_(cards), left_(left) {}
+        const CARD& operator*() const { return cards_[std::countr_zero(left_) & 15]; }
+        const CARD* operator->() const { return &**this; }
+        Iterator& operator++() {
+            left_ &= left_ - 1;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return left_ == other.left_; }
+
+    private:
+        const CARD* cards_ = nullptr;
+        std::uint32_t left_ = 0;
+    };
+
+    CardList() = default;
+    CardList(std::initializer_list<CARD> cards) {
+        assign(std::span<const CARD>(cards.begin(), cards.size()));
+    }
+
+    int size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Iterator begin() const { return {cards_.data(), held_}; }
+    Iterator end() const { return {cards_.data(), 0}; }
+    // The i-th held card (counting from 0 in held order).
+    const CARD& operator[](int i) const { return cards_[PositionOf(i) & 15]; }
+    const CARD& back() const { return cards_[(31 - std::countl_zero(held_)) & 15]; }
+
+    // Positions: bit p set for each held card at position p.
+    std::uint32_t held() const { return held_; }
+    std::uint32_t suitMask(CardType suit) const { return masks_[int(suit) + 1]; }
+    const CARD& at(int position) const { return cards_[position]; }
+    // The position of the i-th held card.
+    int PositionOf(int i) const {
+        std::uint32_t m = held_;
+        for (; i > 0; --i) m &= m - 1;
+        return std::countr_zero(m);
+    }
+
+    void clear() {
+        held_ = 0;
+        masks_ = {};
+        size_ = next_ = 0;
+    }
+
+    // Replaces the list with these cards, in this order.
+    void assign(std::span<const CARD> cards) {
+        clear();
+        for (std::size_t i = 0; i < cards.size() && i < std::size_t(kCapacity); ++i) push_back(cards[i]);
+    }
+
+    // Replaces the list with these cards in hand order (SortCardList1), all marked as seat
+    // `deckindex`'s. Distinct cards have distinct keys (suit code, value) below 80, so the sort is
+    // setting one bit per card and reading the bits back in order.
+    void assignInHandOrder(std::span<const CARD> cards, int deckindex) {
+        std::uint64_t low = 0, high = 0, clash = cards.size() > std::size_t(kCapacity) ? 1 : 0;
+        for (const CARD& c : cards) {
+            const bool plain = c.card_value >= 0 && c.card_value <= 15 && !c.isHigh;
+            const int key = plain ? (int(c.card_type) + 1) * 16 + c.card_value : 0;
+            const std::uint64_t bit = std::uint64_t(1) << (key & 63);
+            std::uint64_t& word = key < 64 ? low : high;
+            clash |= (word & bit) | std::uint64_t(!plain);
+            word |= bit;
+        }
+        if (clash != 0) {  // not a hand of distinct cards: the plain way
+            assign(cards);
+            sort();
+            setOwner(deckindex);
+            return;
+        }
+        clear();
+        for (int word = 0; word < 2; ++word) {
+            for (std::uint64_t b = word == 0 ? low : high; b != 0; b &= b - 1) {
+                const int key = word * 64 + std::countr_zero(b);
+                CARD& card = cards_[next_];
+                card.card_type = CardType((key >> 4) - 1);
+                card.card_value = std::int8_t(key & 15);
+                card.isHigh = false;
+                card._deckindex = std::int8_t(deckindex);
+                masks_[key >> 4] |= std::uint16_t(1u << next_);
+                ++next_;
+            }
+        }
+        size_ = next_;
+        held_ = (1u << next_) - 1;
+    }
+
+    // Marks every card as belonging to seat `deckindex` (the deal: 0 for the user, -1 for robots).
+    void setOwner(int deckindex) {
+        for (CARD& c : cards_) c._deckindex = std::int8_t(deckindex);
+    }
+
+    // Adds a card after the last one held.
+    void push_back(const CARD& card) {
+        if (next_ == kCapacity) Compact();
+        assert(next_ < kCapacity);
+        const std::uint32_t bit = 1u << next_;
+        cards_[next_++] = card;
+        held_ |= bit;
+        masks_[int(card.card_type) + 1] |= std::uint16_t(bit);
+        ++size_;
+    }
+
+    // Strikes off the card at a position.
+    void erase(int position) {
+        const std::uint32_t keep = ~(1u << position);
+        held_ &= keep;
+        masks_[int(cards_[position].card_type) + 1] &= std::uint16_t(keep);
+        --size_;
+    }
+
+    // Positions of the held cards of value `least` and up. The scan runs over the whole capacity,
+    // a fixed length the compiler unrolls, and keeps what is held.
+    std::uint32_t valuesFrom(int least) const {
+        std::uint32_t mask = 0;
+        for (int i = 0; i < kCapacity; ++i) mask |= std::uint32_t(cards_[i].card_value >= least) << i;
+        return mask & held_;
+    }
+
+    // Position of the same physical card, or -1.
+    int find(const CARD& card) const {
+        const CardType suit = card.isJoker() ? CardType::N : card.card_type;
+        std::uint32_t hits = 0;
+        for (int i = 0; i < kCapacity; ++i)
+            hits |= std::uint32_t(cards_[i].card_value == card.card_value) << i;
+        hits &= suitMask(suit);
+        return hits != 0 ? std::countr_zero(hits) : -1;
+    }
+
+    // Into hand order (SortCardList1).
+    void sort() {
+        std::array<CARD, kCapacity> cards;
+        int n = 0;
+        for (const CARD& c : *this) cards[n++] = c;
+        SortCardList1(std::span<CARD>(cards.data(), std::size_t(n)));
+        assign(std::span<const CARD>(cards.data(), std::size_t(n)));
+    }
+
+private:
+    // Closes the gaps left by struck-off cards, keeping held order.
+    void Compact() {
+        std::array<CARD, kCapacity> cards;
+        int n = 0;
+        for (const CARD& c : *this) cards[n++] = c;
+        assign(std::span<const CARD>(cards.data(), std::size_t(n)));
+    }
+
+    std::array<CARD, 16> cards_{};  // a power of two, so that any bit index stays inside
+    std::array<std::uint16_t, 5> masks_{};
+    std::uint16_t held_ = 0;
+    std::int8_t size_ = 0;
+    std::int8_t next_ = 0;  // the position the next card added takes
+};
+
+inline CardList& SortCardList1(CardList& hand) {
+    hand.sort();
+    return hand;
+}
+
+}  // namespace fh

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/hand.h"
+#include "platform/random.h"
+
+namespace fh {
+
+// Plays the hand to its end with the robot rules in every seat. Returns the number of moves
+// the hand refused (0 unless the robots and the rules disagree).
+int PlayOutWithRobots(Hand& hand, Random& random);
+
+// Robot-only hands on the pure rules, from one persistent deck shuffled on at every deal.
+// Every deal counts as a hand, an all-pass redeal included.
+// {"hands","seconds","hands_per_second","all_pass","contracts_made","contracts_failed",
+//  "misere_contracts","refused_moves","seed"}
+nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed);
+// Robot-only games to 500 / -500: {"games","us_wins","them_wins","hands","seconds",...}
+nlohmann::ordered_json SimulateGames(int games, std::uint64_t seed);
+
+// `fivehundred simulate --hands N [--seed S]` or `--games N [--seed S]` (argv[1] is
+// "simulate"): one JSON line on out; 2 with a message on err for bad arguments.
+int RunSimulateCommand(int argc, char** argv, std::ostream& out, std::ostream& err);
+int RunSimulateCommand(int argc, char** argv);
+
+}  // namespace fh
