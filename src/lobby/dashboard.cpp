@@ -106,7 +106,7 @@ Dashboard::Dashboard() : Node("Dashboard") {
     CheckAndUnCheck[0] = art::Panel({220, 70}, 20, Color::Rgb(0x2F7D4F), Color::Rgb(0x1C5434), art::kGold, 2);
     CheckAndUnCheck[1] = art::Panel({220, 70}, 20, {1, 1, 1, 0}, {1, 1, 1, 0});
 
-    Node* glow = AddPicture(*this, "glow", art::Glow(980, {1, 1, 1, 0.10f}), {0, 10}, {980, 980});
+    Node* glow = AddPicture(*this, "glow", art::Glow(320, {1, 1, 1, 0.10f}), {0, 10}, {980, 980});
     glow->scale = {1.25f, 0.75f};
 
     BuildCentre();
@@ -149,8 +149,8 @@ void Dashboard::BuildHeader() {
     header = AddChild("header");
     header->position = {0, kHeaderY};
     header->size = {kLogicalWidth, 84};
-    header->Image().picture = art::Panel({kLogicalWidth, 84}, 1, Color{0.03f, 0.12f, 0.08f, 0.94f},
-                                         Color{0.02f, 0.07f, 0.05f, 0.94f});
+    header->Image().picture =
+        art::Panel({4, 84}, 0, Color{0.03f, 0.12f, 0.08f, 0.94f}, Color{0.02f, 0.07f, 0.05f, 0.94f});
     header->blocksInput = true;
     Node* rule = header->AddChild("rule");
     rule->position = {0, -42};
@@ -324,21 +324,19 @@ void Dashboard::BuildFooter() {
     footer = AddChild("footer");
     footer->position = {0, kFooterY};
     footer->size = {kLogicalWidth, 84};
-    footer->Image().picture = art::Panel({kLogicalWidth, 84}, 1, Color{0.02f, 0.07f, 0.05f, 0.94f},
-                                         Color{0.03f, 0.12f, 0.08f, 0.94f});
+    footer->Image().picture =
+        art::Panel({4, 84}, 0, Color{0.02f, 0.07f, 0.05f, 0.94f}, Color{0.03f, 0.12f, 0.08f, 0.94f});
     footer->blocksInput = true;
     Node* rule = footer->AddChild("rule");
     rule->position = {0, 42};
     rule->size = {kLogicalWidth, 2};
     rule->Image().tint = look::kGold.WithAlpha(0.55f);
     for (int k = 0; k < 6; ++k) {
-        Node* entry = footer->AddChild("footer_" + std::to_string(k));
+        Node* entry = footer->AddChild("Mode_" + std::to_string(k));
         Mode[std::size_t(k)] = entry;
         entry->position = {kFooterX[std::size_t(k)], 0};
         entry->size = {220, 70};
         entry->Image().picture = CheckAndUnCheck[1];
-        entry->Button().id = "footer_" + std::to_string(k);
-        entry->Button().onClick = [this, k] { clickOnFooterIcon(k); };
         Node* icon = entry->AddChild("icon");  // the entry's first child grows when chosen
         icon->size = entry->size;
         Node* glyph = AddLabel(*icon, "glyph", kFooterGlyph[k], 30, {0, 10}, {80, 40}, {1, 1, 1, 1});
@@ -346,6 +344,13 @@ void Dashboard::BuildFooter() {
         AddLabel(*icon, "caption", kFooterCaption[k], look::kSmall, {0, -20}, {200, 22}, {1, 1, 1, 0.9f})
             ->Text()
             .bold = true;
+        // The button lies over the entry, so that the chosen (unclickable) entry is not drawn dimmed.
+        Node* button = entry->AddChild("footer_" + std::to_string(k));
+        button->size = entry->size;
+        button->Text().text = kFooterCaption[k];
+        button->Text().color = {1, 1, 1, 0};
+        button->Button().id = button->Name();
+        button->Button().onClick = [this, k] { clickOnFooterIcon(k); };
         if (k == 1) entry->active = false;  // no screen behind it
     }
     // The quest badge: how many quests wait to be collected.
@@ -582,8 +587,12 @@ void Dashboard::SetFooterLooks(int index) {
         entry->Image().picture = CheckAndUnCheck[look.highlighted ? 0 : 1];
         entry->Image().tint = Color{1, 1, 1, look.highlighted ? 1.f : 0.f};
         entry->Children().front()->scale = look.highlighted ? Vec2{1.1f, 1.1f} : Vec2{1, 1};
-        entry->Button().interactable = look.clickable;
+        FooterButton(k)->Button().interactable = look.clickable;
     }
+}
+
+Node* Dashboard::FooterButton(int index) const {
+    return Mode[std::size_t(index)]->Child("footer_" + std::to_string(index));
 }
 
 void Dashboard::HomeHighlight() {
@@ -601,7 +610,7 @@ void Dashboard::OnDashboardButtonClick(const std::string& id) {
     for (auto [name, entry] : {std::pair{"themes", 5}, std::pair{"quests", 0}, std::pair{"profile", -1}}) {
         if (!ScreenOpen(name)) continue;
         if (auto& close = Links().screens[name].close) close();
-        if (entry >= 0) Mode[std::size_t(entry)]->Button().interactable = true;
+        if (entry >= 0) FooterButton(entry)->Button().interactable = true;
     }
 
     const double chips = gs._profileInfo.myInfo->chip;

@@ -39,6 +39,8 @@ public:
     Task PathAnimation(double amount, Vec2 target);
     // Shows the balance as it is now.
     void RefreshChips();
+    // The button of footer entry `index` (named "footer_" + index).
+    Node* FooterButton(int index) const;
 
     // --- the layers
     Node* dashboardPrefebUI = nullptr;            // popups: alerts, table list, private table...

@@ -275,10 +275,10 @@ TEST_F(LobbyTest, MainButtonsOpenTheirScreensInTheirLayers) {
 
     lobby.clickOnFooterIcon(5);
     EXPECT_EQ(themes.layer, lobby.dashboardPrefebFullScreenUI);
-    EXPECT_FALSE(lobby.Mode[5]->Button().interactable);
+    EXPECT_FALSE(lobby.FooterButton(5)->Button().interactable);
     lobby.OnDashboardButtonClick("profile");  // closes themes first, and its entry can be pressed again
     EXPECT_EQ(themes.closed, 1);
-    EXPECT_TRUE(lobby.Mode[5]->Button().interactable);
+    EXPECT_TRUE(lobby.FooterButton(5)->Button().interactable);
     EXPECT_EQ(profile.layer, lobby.dashboardPrefebFullScreenUI);
     EXPECT_EQ(lobby.Mode[2]->Image().picture, lobby.CheckAndUnCheck[0]);
     EXPECT_EQ(lobby.Mode[5]->Image().picture, lobby.CheckAndUnCheck[1]);
@@ -308,11 +308,11 @@ TEST_F(LobbyTest, FooterShowsAnInterstitialOnlyWhenItClosedAScreen) {
     for (int i = 0; i < 200; ++i) {
         lobby.clickOnFooterIcon(0);
         EXPECT_EQ(quests.layer, lobby.dashboardPrefebFullScreenUI);
-        EXPECT_FALSE(lobby.Mode[0]->Button().interactable);
+        EXPECT_FALSE(lobby.FooterButton(0)->Button().interactable);
         EXPECT_EQ(lobby.Mode[0]->Children().front()->scale, (Vec2{1.1f, 1.1f}));
         lobby.clickOnFooterIcon(2);
         EXPECT_FALSE(quests.open);
-        EXPECT_TRUE(lobby.Mode[2]->Button().interactable);  // home stays clickable
+        EXPECT_TRUE(lobby.FooterButton(2)->Button().interactable);  // home stays clickable
     }
     EXPECT_EQ(quests.closed, 200);
     // About one in four closings; the draw is seeded.

@@ -222,7 +222,7 @@ TEST(LobbyE2E, TheFooterChoosesItsEntryAndTheLeaderboardAsksToSignIn) {
     GameProcess game(Args(dir));
     ToLobby(game);
     auto grown = [&](const std::string& entry) {
-        return Node(game, entry + "/icon")["scale"][0].get<double>() > 1.05;
+        return Node(game, "Mode_" + entry.substr(7) + "/icon")["scale"][0].get<double>() > 1.05;
     };
     EXPECT_TRUE(grown("footer_2"));
     Tap(game, "footer_3");
