@@ -377,6 +377,7 @@ void Dashboard::Start() {
     GS& gs = *GS::Inst;
     LobbyLinks& links = Links();
     isopen = false;
+    if (links.buildWheel) links.buildWheel(*SpinnerPanel);
     if (links.startBonusDisplay)
         links.startBonusDisplay();
     else

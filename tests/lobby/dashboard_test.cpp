@@ -592,6 +592,17 @@ TEST_F(LobbyTest, ATableThatCannotBeSeatedHidesTheLoadingOverlay) {
     EXPECT_EQ(runtime->SceneName(), "Dashboard");
 }
 
+TEST_F(LobbyTest, TheWheelButtonShowsThePanelOnceTheWheelIsThere) {
+    Dashboard& plain = OpenLobby();
+    plain.WatchVideoBtnButtonClick();
+    EXPECT_FALSE(plain.SpinnerPanel->active);
+    links.buildWheel = [](Node& panel) { panel.AddChild("wheel"); };
+    Dashboard& lobby = OpenLobby();
+    EXPECT_FALSE(lobby.SpinnerPanel->active);
+    lobby.WatchVideoBtnButtonClick();
+    EXPECT_TRUE(lobby.SpinnerPanel->active);
+}
+
 TEST_F(LobbyTest, TheLevelAndQuestLinksLightUpTheHeader) {
     links.levelIndex = [] { return 3; };
     links.levelProgress = [] { return 0.4f; };
