@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+
+#include "platform/files.h"
+#include "platform/image_codec.h"
 
 namespace fh::test {
 
@@ -77,6 +82,30 @@ int GameProcess::CloseAndWait(double timeoutSeconds) {
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+nlohmann::json GameProcess::Ok(const nlohmann::json& command) {
+    nlohmann::json answer = Send(command);
+    EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << command << " -> " << answer;
+    return answer;
+}
+
+PixelData GameProcess::Screenshot(const std::string& path) {
+    Ok({{"cmd", "screenshot"}, {"path", path}});
+    auto bytes = ReadFile(path);
+    auto pixels = bytes ? DecodeImage(*bytes) : std::nullopt;
+    EXPECT_TRUE(pixels) << "no picture at " << path;
+    return pixels ? *pixels : PixelData{};
+}
+
+int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(px.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(px.width, x1); ++x) {
+            const std::uint8_t* p = &px.rgba[std::size_t((y * px.width + x) * 4)];
+            if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) ++count;
+        }
+    return count;
 }
 
 TempDir::TempDir() {

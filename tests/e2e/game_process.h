@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture.h"
+
 namespace fh::test {
 
 // The game executable under the automation protocol: one JSON line out, one answer line back.
@@ -21,11 +23,22 @@ public:
     // Closes standard input and waits for the exit code (-1 when it had to be killed).
     int CloseAndWait(double timeoutSeconds = 30);
 
+    // The same, expecting "ok":true (a test failure otherwise), for the common commands.
+    nlohmann::json Ok(const nlohmann::json& command);
+    nlohmann::json State() { return Ok({{"cmd", "state"}}); }
+    void Tap(const std::string& path) { Ok({{"cmd", "tap"}, {"path", path}}); }
+    void Advance(double seconds) { Ok({{"cmd", "advance"}, {"seconds", seconds}}); }
+    // Takes a screenshot into `path` and returns its pixels (empty on failure, with a test failure).
+    PixelData Screenshot(const std::string& path);
+
 private:
     int pid_ = -1;
     int in_ = -1, out_ = -1;
     std::string buffer_;
 };
+
+// Pixels of a screenshot close to a colour inside a screen rectangle [x0, x1) × [y0, y1).
+int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b);
 
 // A fresh temporary folder, removed when the object dies.
 class TempDir {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 
 #include "e2e/game_process.h"
-#include "platform/files.h"
-#include "platform/image_codec.h"
 
 namespace fh::test {
 
@@ -24,17 +22,6 @@ json NodeByPath(const json& nodes, const std::string& suffix) {
             return n;
     }
     return nullptr;
-}
-
-// Counts pixels of a screenshot close to a colour inside a screen rectangle.
-int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    int count = 0;
-    for (int y = std::max(0, y0); y < std::min(px.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(px.width, x1); ++x) {
-            const std::uint8_t* p = &px.rgba[std::size_t((y * px.width + x) * 4)];
-            if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) ++count;
-        }
-    return count;
 }
 
 // Splash, lobby, quick play to the table, the exit alert (looked at in a screenshot), back to the lobby.
@@ -60,17 +47,12 @@ void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     EXPECT_EQ(state["screens"], json::array({"AlertUI"}));
     EXPECT_EQ(state["alerts"], json::parse(R"([{"title":"Exit Table","msg":"Do you want to leave this table!"}])"));
 
-    json answer = game.Send({{"cmd", "screenshot"}, {"path", shot}});
-    ASSERT_EQ(answer["ok"], true) << answer;
-    auto bytes = ReadFile(shot);
-    ASSERT_TRUE(bytes);
-    auto pixels = DecodeImage(*bytes);
-    ASSERT_TRUE(pixels);
-    ASSERT_EQ(pixels->width, 1280);
-    ASSERT_EQ(pixels->height, 720);
+    PixelData pixels = game.Screenshot(shot);
+    ASSERT_EQ(pixels.width, 1280);
+    ASSERT_EQ(pixels.height, 720);
     // The gold title on the dark panel in the middle, the dimmed table around it.
-    EXPECT_GT(CountNear(*pixels, 500, 215, 780, 265, 0xF2, 0xC1, 0x4E), 300);
-    EXPECT_GT(CountNear(*pixels, 330, 280, 950, 420, 0x1D, 0x26, 0x33), 20000);
+    EXPECT_GT(CountNear(pixels, 500, 215, 780, 265, 0xF2, 0xC1, 0x4E), 300);
+    EXPECT_GT(CountNear(pixels, 330, 280, 950, 420, 0x1D, 0x26, 0x33), 20000);
 
     EXPECT_EQ(game.Send({{"cmd", "tap"}, {"path", "yes"}})["ok"], true);
     game.Send({{"cmd", "advance"}, {"seconds", 0.5}});

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e/game_process.h"
-#include "platform/files.h"
-#include "platform/image_codec.h"
 #include "platform/store.h"
 
 namespace fh::test {
@@ -16,20 +14,10 @@ std::vector<std::string> Args(const TempDir& dir) {
             "3",          "--device-name", "tester",     "--clock",  "2026-12-22 10:00:00"};
 }
 
-json Ok(GameProcess& game, const json& command) {
-    json answer = game.Send(command);
-    EXPECT_EQ(answer["ok"], true) << command << " -> " << answer;
-    return answer;
-}
-void Tap(GameProcess& game, const std::string& path) {
-    Ok(game, {{"cmd", "tap"}, {"path", path}});
-}
-void Advance(GameProcess& game, double seconds) {
-    Ok(game, {{"cmd", "advance"}, {"seconds", seconds}});
-}
-json State(GameProcess& game) {
-    return Ok(game, {{"cmd", "state"}});
-}
+json Ok(GameProcess& game, const json& command) { return game.Ok(command); }
+void Tap(GameProcess& game, const std::string& path) { game.Tap(path); }
+void Advance(GameProcess& game, double seconds) { game.Advance(seconds); }
+json State(GameProcess& game) { return game.State(); }
 double Chips(const json& state) {
     return state["profile"]["myInfo"]["chip"].get<double>();
 }
@@ -72,25 +60,7 @@ void ExpectAlert(GameProcess& game, const std::string& msg) {
     EXPECT_EQ(alerts[0]["msg"], msg);
 }
 
-PixelData Shot(GameProcess& game, const std::string& path) {
-    Ok(game, {{"cmd", "screenshot"}, {"path", path}});
-    auto bytes = ReadFile(path);
-    EXPECT_TRUE(bytes);
-    auto pixels = bytes ? DecodeImage(*bytes) : std::nullopt;
-    EXPECT_TRUE(pixels);
-    return pixels ? *pixels : PixelData{};
-}
-
-// Pixels near a colour inside a screen rectangle.
-int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    int count = 0;
-    for (int y = std::max(0, y0); y < std::min(px.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(px.width, x1); ++x) {
-            const std::uint8_t* p = &px.rgba[std::size_t((y * px.width + x) * 4)];
-            if (std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40) ++count;
-        }
-    return count;
-}
+PixelData Shot(GameProcess& game, const std::string& path) { return game.Screenshot(path); }
 }  // namespace
 
 TEST(LobbyE2E, QuickPlayToTheTableAndBackSavesTheBalance) {
