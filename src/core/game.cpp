@@ -5,6 +5,7 @@
 #include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
 #include "screens/alert_ui.h"
+#include "table/table_automation.h"
 #include "table/table_scene.h"
 
 namespace fh {
@@ -22,7 +23,10 @@ AutomationGameHooks InstallGame(Runtime& runtime) {
         for (AlertUI* a : AlertUI::OpenAlerts())
             alerts.push_back({{"title", a->title->Text().text}, {"msg", a->msg->Text().text}});
         s["alerts"] = alerts;
+        s["table"] = TableSnapshot();
     };
+    hooks.hands = TableHands;
+    hooks.autoplay = SetAutoplay;
     return hooks;
 }
 

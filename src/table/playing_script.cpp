@@ -1,0 +1,362 @@
+#include "table/playing_script.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/gs.h"
+#include "core/helpers.h"
+#include "engine/score.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/tween.h"
+#include "screens/alert_ui.h"
+#include "screens/popup.h"
+#include "table/card_distribution.h"
+#include "table/round_history.h"
+#include "table/score_card.h"
+#include "table/table_links.h"
+#include "table/table_look.h"
+
+namespace fh {
+
+PlayingScript* PlayingScript::Inst = nullptr;
+
+namespace {
+Services& Svc() {
+    return Runtime::Get().GetServices();
+}
+
+Node* AddRoundButton(Node& parent, const std::string& id, const std::string& glyph, Vec2 at,
+                     std::function<void(const std::string&)> click) {
+    Node* b = AddButton(parent, id, glyph, at, {40, 40}, look::kButtonQuiet, std::move(click));
+    b->Image().cornerRadius = 20;
+    return b;
+}
+}  // namespace
+
+PlayingScript::PlayingScript() : Node("Playing") {
+    Inst = this;
+    size = {kLogicalWidth, kLogicalHeight};
+    isPlaying = true;
+    if (GS::Inst) GS::Inst->isPlayingScreen = true;
+}
+
+PlayingScript::~PlayingScript() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void PlayingScript::BuildTable() {
+    GS& gs = *GS::Inst;
+    Node* wood = AddChild("wood");
+    wood->size = size;
+    wood->Image().tint = table::kWoodDark;
+    Node* rim = AddChild("rim");
+    rim->position = {0, -22};
+    rim->size = {1268, 670};
+    rim->Image().tint = table::kWood;
+    rim->Image().cornerRadius = 70;
+    tableBG = AddChild("tableBG");
+    tableBG->position = {0, -22};
+    tableBG->size = {1240, 644};
+    tableBG->Image().cornerRadius = 58;
+    if (Resources* resources = Svc().resources) tableBG->Image().picture = resources->LoadPicture("felt.png");
+
+    // The running scores and the contract, top left.
+    Node* board = AddChild("scoreBoard");
+    board->position = {-500, 266};
+    board->size = {236, 84};
+    board->Image().tint = table::kBadge;
+    board->Image().cornerRadius = 16;
+    AddLabel(*board, "usLabel", "US", look::kSmall, {-86, 20}, {50, 24}, Color::Rgb(0xCFD8DC));
+    usScreenPoints = AddLabel(*board, "usScreenPoints", "0", look::kBody, {-36, 20}, {60, 28}, table::kGold);
+    AddLabel(*board, "themLabel", "THEM", look::kSmall, {28, 20}, {60, 24}, Color::Rgb(0xCFD8DC));
+    themScreenPoints =
+        AddLabel(*board, "themScreenPoints", "0", look::kBody, {84, 20}, {60, 28}, table::kGold);
+    usScreenPoints->Text().bold = themScreenPoints->Text().bold = true;
+    contractText = AddLabel(*board, "contract", "", look::kSmall, {0, -18}, {224, 24});
+
+    // The pot, where the entry fees gather.
+    Node* chip = table::AddChip(*this, "potChip", 30);
+    chip->position = {table::kPotAt.x - 40, table::kPotAt.y};
+    _collectRef = chip->position;
+    BootAmountText = AddLabel(*this, "BootAmountText", FormatNumber(gs._tableInfo.boot_amount), 22,
+                              {table::kPotAt.x + 40, table::kPotAt.y}, {120, 28}, table::kGold);
+    BootAmountText->Text().bold = true;
+    BootAmountText->Text().align = HAlign::Left;
+
+    for (int seat = 0; seat < 4; ++seat) {
+        PlayerRend* rend = AddChild<PlayerRend>(seat);
+        rend->position = table::kSeatAt[std::size_t(seat)];
+        fourPlayers[std::size_t(seat)] = rend;
+    }
+
+    turnHint = AddLabel(*this, "turnHint", "Your turn: double tap or swipe a card", look::kBody, {0, -138},
+                        {640, 30}, table::kGold);
+    turnHint->Text().bold = true;
+    turnHint->active = false;
+}
+
+void PlayingScript::BuildHeader() {
+    header = AddChild("header");
+    header->position = {0, 336};
+    header->size = {kLogicalWidth, 48};
+    header->Image().tint = Color{0, 0, 0, 0.45f};
+    auto click = [this](const std::string& id) { OnHeaderButtonClick(id); };
+    AddButton(*header, "exit", "Exit", {-584, 0}, {92, 36}, look::kButtonQuiet, click);
+    AddLabel(*header, "boot", "Entry fee " + FormatNumber(GS::Inst->_tableInfo.boot_amount), look::kSmall,
+             {-420, 0}, {200, 28}, table::kGold);
+    scoreViewButton =
+        AddButton(*header, "scoreCard", "Scores", {318, 0}, {104, 36}, look::kButtonQuiet, click);
+    scoreViewButton->active = false;  // from the first scored hand on
+    AddButton(*header, "history", "Tricks", {432, 0}, {104, 36}, look::kButtonQuiet, click);
+    AddRoundButton(*header, "share", "↗", {520, 0}, click);
+    AddRoundButton(*header, "rateUs", "★", {566, 0}, click);
+    AddRoundButton(*header, "settings", "⚙", {612, 0}, click);
+    for (const auto& b : header->Children())
+        if (Node* label = b->Child("label")) label->Text().size = 18;
+}
+
+void PlayingScript::Start() {
+    GS& gs = *GS::Inst;
+    gs.ResetScoreCard();  // a new table starts a new sheet
+    PlayingPrefebParent = &PopupLayer();
+    BuildTable();
+    engine = AddChild<CardDistribution>(*this);
+    engine->Build(*this);
+    DackCard = engine->deckCardRef;
+    WestDeck = engine->westCardDeckRef;
+    BuildHeader();
+
+    GameTimerLabel = AddChild("GameTimerLabel");
+    GameTimerLabel->position = {0, 24};
+    GameTimerLabel->size = {620, 72};
+    GameTimerLabel->Image().tint = Color{0, 0, 0, 0.62f};
+    GameTimerLabel->Image().cornerRadius = 20;
+    GameTimerText = AddLabel(*GameTimerLabel, "GameTimerText", "", 26, {0, 0}, {600, 40}, table::kGold);
+    GameTimerText->Text().bold = true;
+
+    history = AddChild<RoundHistory>();
+
+    // 1. the table's colour and card back
+    tableBG->Image().tint = gs.TableColorForPlay;
+    if (gs.TableDeck)
+        for (Node* pile : {DackCard, WestDeck})
+            for (const auto& child : pile->Children()) child->Image().picture = gs.TableDeck;
+    // 2. with a banner advertisement the table leaves it the bottom of the screen
+    if (auto ads = TableLinks::Get().adsEnabled; ads && ads()) position.y = kLogicalHeight * 0.07f / 2;
+    // 3. the seats and the fee
+    RefreshSeats();
+    BootAmountText->Text().text = FormatNumber(gs._tableInfo.boot_amount);
+    // 4. fresh hand state for every seat
+    PlayersData = {};
+    // 5. the banner, then the fee a second later
+    GameTimerLabel->active = true;
+    GameTimerLabel->scale = {1, 1};
+    GameTimerText->Text().text = "Welcome, The Game is Starting ..";
+    Invoke("CollectBootAmount", 1.0, [this] { CollectBootAmount(); });
+
+    Runtime::Get().sceneBack = [this] { OnHeaderButtonClick("exit"); };
+}
+
+void PlayingScript::RefreshSeats() {
+    GS& gs = *GS::Inst;
+    for (std::size_t seat = 0; seat < 4; ++seat)
+        if (seat < gs._playersUIInfo.size()) fourPlayers[seat]->SetData(gs._playersUIInfo[seat]);
+}
+
+void PlayingScript::CollectBootAmount() {
+    GS& gs = *GS::Inst;
+    gs.PlaySFX(2);
+    GameTimerText->Text().text = "Collecting Entry Fees..";
+    const double boot = gs._tableInfo.boot_amount;
+    for (std::size_t seat = 0; seat < gs._playersUIInfo.size() && seat < 4; ++seat) {
+        PlayerRef player = gs._playersUIInfo[seat].info;
+        if (!player) continue;
+        player->chip -= boot;
+        if (seat == 0) {
+            gs._profileInfo.myInfo = player;
+            if (player->chip > player->highChip) player->highChip = player->chip;
+        } else {
+            // A robot that has just paid goes to the end of the roster.
+            auto& roster = gs._profileInfo.RoboPlayerDetails;
+            auto it = std::find(roster.begin(), roster.end(), player);
+            if (it != roster.end()) {
+                roster.erase(it);
+                roster.push_back(player);
+            }
+        }
+    }
+    gs.SaveData();
+    RefreshSeats();
+    ++gs._profileInfo.userStatistic.totalGamePlay;
+
+    // Every seat's chip flies to the deck, then one after another into the pot.
+    for (int seat = 0; seat < 4; ++seat) {
+        Node* chip = table::AddChip(*PlayingPrefebParent, "coin_" + std::to_string(seat), 40);
+        chip->scale = {0.75f, 0.75f};
+        chip->position = fourPlayers[std::size_t(seat)]->WorldPosition();
+        CoinsList.push_back(chip);
+        Tween& move = chip->DOMove(DackCard->WorldPosition(), 1.0);
+        if (seat == 3) move.OnComplete([this] { GatherChips(); });
+    }
+}
+
+void PlayingScript::GatherChips() {
+    const double boot = GS::Inst->_tableInfo.boot_amount;
+    const Vec2 collect = WorldMatrix().Apply(_collectRef);
+    for (std::size_t j = 0; j < CoinsList.size(); ++j) {
+        Node* chip = CoinsList[j];
+        chip->DOMove(collect, 0.5).SetDelay(0.1 * double(j + 1)).OnComplete([this, chip, j, boot] {
+            chip->Destroy();
+            pot = boot * double(j + 1);
+            BootAmountText->Text().text = FormatNumber(pot);
+            if (j + 1 == 4) Invoke("StartFirstDeal", 1.0, [this] { StartFirstDeal(); });
+        });
+    }
+}
+
+void PlayingScript::StartFirstDeal() {
+    CoinsList.clear();
+    GameTimerLabel->DOScale({1, 0}, 0.25).OnComplete([this] { GameTimerLabel->active = false; });
+    for (TablePlayerInfo& p : PlayersData) p.desideCardCount = 10;
+    engine->CardassignToPlayer();
+}
+
+void PlayingScript::ShowCounter(Node* counterText, bool on) {
+    if (counterText && counterText->Parent()) counterText->Parent()->active = on;
+}
+
+int PlayingScript::CounterValue(const Node* counterText) {
+    return counterText && counterText->text() ? std::atoi(counterText->text()->text.c_str()) : 0;
+}
+
+void PlayingScript::SetMyTurn(bool on) {
+    isMyTurn = on;
+    if (turnHint) turnHint->active = on;
+}
+
+void PlayingScript::UpdatePlayerHandCount(int seat) {
+    if (seat < 0 || seat > 3) return;
+    PlayerRend* rend = fourPlayers[std::size_t(seat)];
+    rend->handCount->Text().text = std::to_string(CounterValue(rend->handCount) + 1);
+    const bool us = IsUsSeat(seat);
+    int& side = us ? usCount : themCount;
+    ++side;
+    const std::string text = std::to_string(side) + "/" + std::to_string(engine ? engine->contractBid : 0);
+    rend->BidHandCount->Text().text = text;
+    fourPlayers[std::size_t(PartnerOf(seat))]->BidHandCount->Text().text = text;
+}
+
+void PlayingScript::ShowContract() {
+    if (!engine || engine->HighestBidderId < 0 || engine->HighestBid < 0) {
+        contractText->Text().text = "";
+        return;
+    }
+    const int seat = engine->HighestBidderId;
+    const auto& seats = GS::Inst->_playersUIInfo;
+    const std::string who = seat == 0 ? "You"
+                                      : (std::size_t(seat) < seats.size() && seats[std::size_t(seat)].info
+                                             ? seats[std::size_t(seat)].info->username
+                                             : "");
+    contractText->Text().text = "Contract " + table::BidText(engine->HighestBid) + " · " + who;
+}
+
+void PlayingScript::OnHeaderButtonClick(const std::string& id) {
+    GS& gs = *GS::Inst;
+    gs.PlaySFX(0);
+    if (id == "share") {
+        StartCoroutine(ShareTable());
+    } else if (id == "rateUs") {
+        if (auto rate = TableLinks::Get().rateApp)
+            rate();
+        else
+            Runtime::Get().OpenAddress(gs.getShareRateUrl());
+    } else if (id == "settings") {
+        if (auto open = TableLinks::Get().openSettings)
+            open(*PlayingPrefebParent);
+        else
+            LogInfo("the settings screen is not available");
+    } else if (id == "scoreCard") {
+        PlayingPrefebParent->AddChild<ScoreCard>(false);
+    } else if (id == "history") {
+        if (history) history->OpenPopup();
+    } else if (id == "exit") {
+        AlertUI::Show(AlertKind::ExitTable);
+    }
+}
+
+Task PlayingScript::ShareTable() {
+    if (auto pixels = Runtime::Get().CaptureScreen())
+        if (auto png = EncodePng(*pixels)) WriteFileAtomic(DataPath("screenshot.png"), *png);
+    co_await NextFixedStep();
+    GS& gs = *GS::Inst;
+    Settings& settings = *Svc().settings;
+    // The platform's sheet takes one text: the subject line, the message and the store page, and
+    // the picture's file.
+    const std::string subject =
+        settings.GetString("app_display_name", "Five Hundred") + settings.GetString("app_version", "");
+    const std::string text =
+        subject + "\n" + gs._shareTxt + gs.getShareRateUrl() + "\n" + DataPath("/screenshot.png");
+    if (Svc().device) Svc().device->Share(text, nullptr);
+}
+
+void PlayingScript::DeclareResult() {
+    GS& gs = *GS::Inst;
+    isPlaying = false;
+    SetMyTurn(false);
+    int counts[4];
+    for (int s = 0; s < 4; ++s) counts[s] = CounterValue(fourPlayers[std::size_t(s)]->handCount);
+    LogInfo("US- " + std::to_string(counts[0] + counts[2]) + " THEM- " +
+            std::to_string(counts[1] + counts[3]));
+
+    // The rules engine has scored the hand and put the line on its sheet.
+    const Game& game = engine->game;
+    const ScorePair handScore = game.hasHand() ? game.hand().score() : ScorePair{};
+    usPoints = handScore.us;
+    themPoints = handScore.them;
+    const ScorePair totals = game.totals();
+    usFinalPoint = totals.us;
+    themFinalPoint = totals.them;
+    gs.RoundScore.push_back(PlayerScore{{totals.us, totals.them}});
+    if (game.isGameOver()) {
+        isGameOver = true;
+        winner = game.winner();
+    }
+
+    PlayingPrefebParent->AddChild<ScoreCard>(true);
+    usScreenPoints->Text().text = std::to_string(usFinalPoint);
+    themScreenPoints->Text().text = std::to_string(themFinalPoint);
+
+    // Ready for the next hand.
+    TableInfo& info = gs._tableInfo;
+    info._isbided = false;
+    info.extraThreeCardCount = 3;
+    info._isThreeCardThrown = false;
+    engine->selectThrowCounter = 3;
+    engine->HighestBid = engine->HighestBidderId = -1;
+    engine->isMisere = engine->isOpenMisere = false;
+    engine->Joker = CardType::N;
+    engine->isRedJoker = engine->isBlackJoker = false;
+    engine->contractBid = 0;
+    usCount = themCount = 0;
+    for (PlayerRend* rend : fourPlayers) {
+        rend->BidHandCount->Text().text = std::string("0/0");
+        rend->handCount->Text().text = std::string(1, '0');
+        rend->selectedBidImage->active = false;
+        rend->miseres->active = false;
+        rend->passMsg->active = false;
+        ShowCounter(rend->BidHandCount, false);
+        ShowCounter(rend->handCount, false);
+        rend->SetGlow(false);
+    }
+    ShowContract();
+    ++PlayingRound;
+    scoreViewButton->active = true;
+}
+
+}  // namespace fh

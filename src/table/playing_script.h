@@ -1,0 +1,81 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/node.h"
+#include "platform/task.h"
+#include "table/player_rend.h"
+
+namespace fh {
+
+class CardDistribution;
+class RoundHistory;
+
+// The table scene's controller: the seats, the entry fee, the counters the engine updates, the
+// header buttons and the scoring of a finished hand.
+class PlayingScript : public Node {
+public:
+    static PlayingScript* Inst;
+    PlayingScript();
+    ~PlayingScript() override;
+
+    // Builds the table and runs the start sequence; called once the controller is in the scene.
+    void Start();
+
+    // --- scene references
+    Node* tableBG = nullptr;
+    Node* PlayingPrefebParent = nullptr;  // the popup layer
+    std::array<PlayerRend*, 4> fourPlayers{};
+    std::array<PlayerRend*, 4>& PlayerRendList = fourPlayers;
+    Node* GameTimerLabel = nullptr;  // the banner shown while the fee is collected
+    Node* GameTimerText = nullptr;
+    Node* BootAmountText = nullptr;
+    Node* DackCard = nullptr;  // the deck pile
+    Node* WestDeck = nullptr;  // the pile put-away cards go to
+    Node* usScreenPoints = nullptr;
+    Node* themScreenPoints = nullptr;
+    Node* contractText = nullptr;
+    Node* scoreViewButton = nullptr;
+    Node* header = nullptr;
+    Node* turnHint = nullptr;
+    CardDistribution* engine = nullptr;
+    RoundHistory* history = nullptr;
+
+    Vec2 _collectRef;  // where the chips gather
+
+    // --- state
+    int PlayingRound = 0;
+    bool isMyTurn = false;
+    bool isPlaying = true;
+    bool isGameOver = false;
+    bool winnerDeclared = false;  // the payout and statistics of this game are done
+    std::array<TablePlayerInfo, 4> PlayersData{};
+    int usCount = 0, themCount = 0;
+    int usPoints = 0, themPoints = 0, usFinalPoint = 0, themFinalPoint = 0, winner = -1;
+    double pot = 0;  // what BootAmountText shows once the fee is in
+    std::vector<Node*> CoinsList;
+
+    // --- operations
+    void UpdatePlayerHandCount(int seat);
+    void OnHeaderButtonClick(const std::string& id);
+    void DeclareResult();
+    // Shows the contract (or nothing) in the score panel.
+    void ShowContract();
+    void RefreshSeats();
+    void SetMyTurn(bool on);
+
+    // Counter displays: each text sits in a pill that is shown or hidden with it.
+    static void ShowCounter(Node* counterText, bool on);
+    static int CounterValue(const Node* counterText);
+
+private:
+    void BuildTable();
+    void BuildHeader();
+    void CollectBootAmount();
+    void GatherChips();
+    void StartFirstDeal();
+    Task ShareTable();
+};
+
+}  // namespace fh

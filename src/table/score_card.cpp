@@ -1,0 +1,309 @@
+#include "table/score_card.h"
+
+#include <algorithm>
+
+#include "core/gs.h"
+#include "core/helpers.h"
+#include "platform/log.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/store.h"
+#include "platform/tween.h"
+#include "screens/alert_ui.h"
+#include "screens/popup.h"
+#include "table/card_distribution.h"
+#include "table/playing_script.h"
+#include "table/table_links.h"
+#include "table/table_look.h"
+
+namespace fh {
+
+ScoreCard* ScoreCard::Inst = nullptr;
+
+namespace {
+constexpr Vec2 kBox{780, 580};
+constexpr int kRowsShown = 7;
+constexpr float kRowHeight = 32;
+constexpr float kFirstRowY = 28;
+const Color kStrike = Color::Rgb(0xE53935);
+
+void Quest(int type, int value) {
+    if (auto update = TableLinks::Get().updateQuest) update(type, value);
+}
+
+void PlayClip(const char* path) {
+    if (!GS::Inst || !GS::Inst->isSound) return;
+    Services& services = Runtime::Get().GetServices();
+    if (GS::Inst->SFX && services.resources) GS::Inst->SFX->Play(services.resources->Sound(path));
+}
+}  // namespace
+
+ScoresCell::ScoresCell(int hand, int usTotal, int themTotal, bool crossed) : Node("ScoresCell") {
+    size = {640, kRowHeight};
+    Node* number = AddLabel(*this, "hand", "Hand " + std::to_string(hand), look::kSmall, {-270, 0}, {110, 26},
+                            Color::Rgb(0x90A4AE));
+    number->Text().shadow = false;
+    us = AddLabel(*this, "us", std::to_string(usTotal), look::kBody, {-150, 0}, {160, 28});
+    them = AddLabel(*this, "them", std::to_string(themTotal), look::kBody, {190, 0}, {160, 28});
+    us->Text().bold = them->Text().bold = !crossed;
+    if (crossed) us->Text().color = them->Text().color = Color::Rgb(0x9E9E9E);
+    // A total that a later hand replaced is struck through, as on a paper score pad.
+    redCheck0 = us->AddChild("redCheck0");
+    redCheck1 = them->AddChild("redCheck1");
+    for (Node* mark : {redCheck0, redCheck1}) {
+        mark->size = {72, 3};
+        mark->Image().tint = kStrike;
+        mark->active = crossed;
+    }
+}
+
+ScoreCard::ScoreCard(bool afterHand) : Node("ScoreCard"), afterHand_(afterHand) {
+    Inst = this;
+    size = {kLogicalWidth, kLogicalHeight};
+    // Nothing else stays open over the score card.
+    for (AlertUI* alert : std::vector<AlertUI*>(AlertUI::OpenAlerts())) alert->onCloseScreen();
+    if (auto close = TableLinks::Get().closeSettings) close();
+
+    _blurBG = AddBackdrop(*this);
+    _blurBG->Image().tint.a = 0;
+    _rect = AddPanel(*this, "_rect", kBox);
+    _rect->scale = {0, 0};
+    AddLabel(*_rect, "title", "Score Card", look::kTitle, {0, 250}, {kBox.x - 60, 48}, look::kGold)
+        ->Text()
+        .bold = true;
+
+    const auto& seats = GS::Inst ? GS::Inst->_playersUIInfo : std::vector<TablePlayerUIInfo>{};
+    const float columnX[2] = {-150, 190};
+    const char* sides[2] = {"US", "THEM"};
+    for (int side = 0; side < 2; ++side) {
+        AddLabel(*_rect, std::string("side_") + sides[side], sides[side], 26, {columnX[side], 200}, {200, 32},
+                 table::kGold)
+            ->Text()
+            .bold = true;
+        winMsgImg[std::size_t(side)] =
+            table::AddBadge(*_rect, "winMsgImg_" + std::to_string(side), "", {columnX[side], 62}, {150, 32});
+        winMsgImg[std::size_t(side)]->active = false;
+    }
+    for (int seat = 0; seat < 4; ++seat) {
+        const int side = seat % 2;
+        const float x = columnX[side] + (seat < 2 ? -62.f : 62.f);
+        Node* picture = _rect->AddChild("playerProfileImg_" + std::to_string(seat));
+        picture->position = {x, 146};
+        picture->size = {52, 52};
+        picture->Image().cornerRadius = 10;
+        const TablePlayerUIInfo* info =
+            std::size_t(seat) < seats.size() ? &seats[std::size_t(seat)] : nullptr;
+        if (info && info->pp)
+            picture->Image().picture = info->pp;
+        else
+            picture->Image().tint = Color::Rgb(0x546E7A);
+        playerProfileImg[std::size_t(seat)] = picture;
+        playerName[std::size_t(seat)] =
+            AddLabel(*_rect, "playerName_" + std::to_string(seat),
+                     info && info->info ? info->info->username : "", 14, {x, 106}, {120, 20});
+    }
+    Node* rule = _rect->AddChild("rule");
+    rule->position = {20, 84};
+    rule->size = {660, 2};
+    rule->Image().tint = look::kPanelEdge;
+
+    scores = _rect->AddChild("scores");
+    payoutText = AddLabel(*_rect, "payout", "", look::kBody, {0, -196}, {kBox.x - 80, 30}, table::kGold);
+    payoutText->Text().bold = true;
+
+    auto click = [this](const std::string& id) { OnButtonClick(id); };
+    continueButton = AddButton(*_rect, "close", "Continue", {0, -246}, {220, 56}, look::kButton, click);
+    leaveButton = AddButton(*_rect, "leave", "Leave", {-140, -246}, {220, 56}, look::kButtonQuiet, click);
+    playAgainButton =
+        AddButton(*_rect, "playAgain", "Play Again", {140, -246}, {220, 56}, look::kButton, click);
+    leaveButton->active = playAgainButton->active = false;
+
+    particle = AddChild("particle");
+    particle->position = {0, 120};
+    particle->Particles().color = look::kGold;
+    particle->active = false;
+
+    loading = AddChild("loading");
+    loading->size = {kLogicalWidth, kLogicalHeight};
+    loading->Image().tint = Color{0, 0, 0, 0.72f};
+    loading->blocksInput = true;
+    AddLabel(*loading, "message", "", look::kBody, {0, 0}, {700, 40}, look::kGold)->Text().bold = true;
+    loading->active = false;
+
+    FillSheet();
+    PlayingScript* table = PlayingScript::Inst;
+    if (table && table->isGameOver) {
+        leaveButton->active = playAgainButton->active = true;
+        continueButton->active = false;
+        DeclareWinner();
+    } else if (afterHand_) {
+        if (table) {
+            auto signedText = [](int v) { return (v > 0 ? "+" : "") + std::to_string(v); };
+            std::string line =
+                "US " + signedText(table->usPoints) + "  ·  THEM " + signedText(table->themPoints);
+            const CardDistribution* cd = CardDistribution::Inst;
+            if (cd && cd->HighestBidderId >= 0 && cd->HighestBid >= 0) {
+                const int seat = cd->HighestBidderId;
+                const bool made = (seat % 2 == 0 ? table->usPoints : table->themPoints) > 0;
+                const std::string who =
+                    seat == 0 ? std::string("Your") : playerName[std::size_t(seat)]->Text().text + "'s";
+                line = who + " " + table::BidText(cd->HighestBid) + (made ? " made" : " failed") + "  ·  " +
+                       line;
+            }
+            payoutText->Text().text = line;
+            payoutText->Text().color = Color::Rgb(0xCFD8DC);
+        }
+        if (TableAutoplay()) Invoke("autoplay", 1.0, [this] { OnButtonClick("close"); });
+    }
+
+    _rect->DOScale({1, 1}, 0.35).SetEase(Ease::OutBack);
+    _blurBG->DOFade(look::kBackdrop.a, 0.3);
+    Runtime::Get().PushScreen(this, "ScoreCard", [this] { OnButtonClick("close"); });
+}
+
+ScoreCard::~ScoreCard() {
+    if (Inst == this) Inst = nullptr;
+}
+
+void ScoreCard::FillSheet() {
+    scores->DestroyChildren();
+    const std::vector<PlayerScore> sheet = GS::Inst ? GS::Inst->RoundScore : std::vector<PlayerScore>{};
+    const int n = int(sheet.size());
+    const int first = std::max(0, n - kRowsShown);
+    for (int i = first; i < n; ++i) {
+        const std::vector<int>& line = sheet[std::size_t(i)].score;
+        ScoresCell* row = scores->AddChild<ScoresCell>(i + 1, line.size() > 0 ? line[0] : 0,
+                                                       line.size() > 1 ? line[1] : 0, n > 1 && i < n - 1);
+        row->position = {0, kFirstRowY - float(i - first) * kRowHeight};
+    }
+    if (n == 0)
+        AddLabel(*scores, "empty", "No hand scored yet", look::kBody, {0, kFirstRowY - 60}, {500, 30});
+}
+
+void ScoreCard::ShowResult() {
+    PlayingScript* table = PlayingScript::Inst;
+    if (!table) return;
+    const bool usWon = table->winner == 0;
+    for (int side = 0; side < 2; ++side) {
+        Node* msg = winMsgImg[std::size_t(side)];
+        const bool won = (side == 0) == usWon;
+        msg->Text().text = won ? "WINNER" : "LOSER";
+        msg->Image().tint = won ? Color::Rgb(0x2E7D32) : Color::Rgb(0x8E2424);
+        msg->active = true;
+    }
+    const double boot = GS::Inst ? GS::Inst->_tableInfo.boot_amount : 0;
+    payoutText->Text().text = usWon ? "You won the game! +" + FormatNumber(boot * 4 * 0.5) + " chips"
+                                    : "THEM won the game. Better luck next time!";
+    particle->active = usWon;
+    if (usWon) particle->Burst(60, 150, 420, 1.6f);
+}
+
+void ScoreCard::DeclareWinner() {
+    ShowResult();
+    PlayingScript* table = PlayingScript::Inst;
+    GS* gs = GS::Inst;
+    // The result is paid and counted once per game, however often the card is shown afterwards.
+    if (!table || !gs || table->winnerDeclared) return;
+    table->winnerDeclared = true;
+    LogInfo("winner " + std::to_string(table->winner));
+    UserStatistics& stats = gs->_profileInfo.userStatistic;
+    PlayerDetail& me = *gs->_profileInfo.myInfo;
+    const double boot = gs->_tableInfo.boot_amount;
+    if (table->winner == 1) {
+        LogInfo("loss");
+        ++stats.totalGameLoss;
+        PlayClip("sounds/lose.wav");
+    } else {
+        LogInfo("win");
+        me.chip += boot * 4 * 0.5;
+        ++stats.totalGameWon;
+        KeyValueStore& store = *Runtime::Get().GetServices().store;
+        for (int target : LevelWinTargets())
+            if (target == stats.totalGameWon) {
+                store.SetInt("pendingLevel", 0);
+                store.Flush();
+            }
+        if (me.chip > stats.highestChipsLevel) stats.highestChipsLevel = me.chip;
+        Quest(kQuestWon5Game, 1);
+        Quest(kQuestWon10Game, 1);
+        gs->PlaySFX(6);
+    }
+    Quest(kQuestPlay5Game, 1);
+    Quest(kQuestPlay10Game, 1);
+    if (boot == 20000) Quest(kQuestPlay20Master, 1);
+    // Written at once: a closed or killed application never loses a finished game.
+    gs->SaveProfileNow();
+    table->RefreshSeats();
+}
+
+void ScoreCard::OnButtonClick(const std::string& id) {
+    GS* gs = GS::Inst;
+    if (gs) gs->PlaySFX(0);
+    if (id == "playAgain") {
+        if (leaving_ || !gs) return;
+        if (gs->_tableInfo.boot_amount > gs->_profileInfo.myInfo->chip) {
+            AlertUI::Show(AlertKind::PlayAgainNoChips);
+            return;
+        }
+        leaving_ = true;
+        loading->Child("message")->Text().text = "Shuffling up a new game…";
+        loading->active = true;
+        loading->SetAsLastSibling();
+        Invoke("LoadPlay", 1.0, [this] { LoadPlay(); });
+    } else if (id == "leave") {
+        if (leaving_) return;
+        leaving_ = true;
+        loading->Child("message")->Text().text = "Leaving the table…";
+        loading->active = true;
+        loading->SetAsLastSibling();
+        Invoke("LoadDashboard", 1.0, [this] { LoadDashboard(); });
+    } else if (id == "close") {
+        onCloseScreen();
+    }
+}
+
+void ScoreCard::LoadDashboard() {
+    if (!GS::Inst) return;
+    GS::Inst->LoadNextScene("Dashboard");
+    GS::Inst->ResetScoreCard();
+}
+
+void ScoreCard::LoadPlay() {
+    GS* gs = GS::Inst;
+    if (!gs) return;
+    gs->ResetScoreCard();
+    // Robots pay every fee and are never paid: one that can no longer pay gives up its seat,
+    // and the table is seated afresh.
+    const double boot = gs->_tableInfo.boot_amount;
+    bool reseat = false;
+    for (std::size_t seat = 1; seat < gs->_playersUIInfo.size(); ++seat)
+        if (gs->_playersUIInfo[seat].info && gs->_playersUIInfo[seat].info->chip < boot) reseat = true;
+    if (!reseat) {
+        gs->LoadNextScene("Playing");
+        return;
+    }
+    gs->LoadGameWithTableInfo();
+    if (!gs->SeatingPending()) {  // refused: the toast has said why; the card stays
+        loading->active = false;
+        leaving_ = false;
+    }
+}
+
+void ScoreCard::onCloseScreen() {
+    if (closing_) return;
+    closing_ = true;
+    PlayingScript* table = PlayingScript::Inst;
+    if (table && !table->isPlaying && CardDistribution::Inst) CardDistribution::Inst->CardassignToPlayer();
+    particle->active = false;
+    if (GS::Inst) GS::Inst->PlaySFX(0);
+    Runtime::Get().RemoveScreen(this);
+    if (Inst == this) Inst = nullptr;
+    CancelInvoke("autoplay");
+    OpacityGroup().interactable = false;
+    _rect->KillTweens();
+    _blurBG->DOFade(0, 0.2);
+    _rect->DOScale({0, 0}, 0.25).SetEase(Ease::InBack).OnComplete([this] { Destroy(); });
+}
+
+}  // namespace fh

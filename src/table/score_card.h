@@ -1,0 +1,59 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/node.h"
+
+namespace fh {
+
+// One row of the score sheet: the running totals of US and THEM after a hand, crossed through
+// once a later hand has replaced them.
+class ScoresCell : public Node {
+public:
+    ScoresCell(int hand, int usTotal, int themTotal, bool crossed);
+    Node* us = nullptr;
+    Node* them = nullptr;
+    Node* redCheck0 = nullptr;
+    Node* redCheck1 = nullptr;
+};
+
+// The score card: the sheet so far, the players of both sides, and at the game's end the result,
+// the payout and the choice to play again or leave.
+class ScoreCard : public Node {
+public:
+    static ScoreCard* Inst;
+    // `afterHand`: opened by the scoring of a hand (autoplay closes those between hands).
+    explicit ScoreCard(bool afterHand);
+    ~ScoreCard() override;
+
+    Node* _rect = nullptr;
+    Node* _blurBG = nullptr;
+    Node* scores = nullptr;
+    Node* leaveButton = nullptr;
+    Node* playAgainButton = nullptr;
+    Node* continueButton = nullptr;
+    std::array<Node*, 2> winMsgImg{};
+    std::array<Node*, 4> playerName{};
+    std::array<Node*, 4> playerProfileImg{};
+    Node* particle = nullptr;
+    Node* payoutText = nullptr;
+    Node* loading = nullptr;
+
+    void OnButtonClick(const std::string& id);
+    void onCloseScreen();
+    // The game's end: pays the user's side and counts the result, once per game.
+    void DeclareWinner();
+    void LoadDashboard();
+    void LoadPlay();
+    bool AfterHand() const { return afterHand_; }
+
+private:
+    void FillSheet();
+    void ShowResult();
+    bool afterHand_;
+    bool closing_ = false;
+    bool leaving_ = false;
+};
+
+}  // namespace fh

@@ -1,0 +1,74 @@
+// The bid box on its own: what it offers above the highest bid, and its single choice.
+#include "table/bid_selection.h"
+
+#include <gtest/gtest.h>
+
+#include "../platform/runtime_fixture.h"
+
+namespace fh::test {
+
+class BidBoxTest : public RuntimeTest {
+protected:
+    BidSelection* Open(int highest) {
+        return scene->AddChild<BidSelection>(highest, "", [this](int bid) { chosen.push_back(bid); });
+    }
+    std::vector<int> chosen;
+};
+
+TEST_F(BidBoxTest, OnlyHigherBidsAreOfferedAndMisereOnlyUntilOneIsBid) {
+    struct Case {
+        int highest;
+        std::vector<int> offered;
+        bool misere;
+    };
+    const Case cases[] = {
+        {-1, {}, true},  // filled below: all 25
+        {19, {20, 21, 22, 23, 24}, true},
+        {24, {}, true},
+        {25, {}, false},
+        {26, {}, false},
+    };
+    for (Case c : cases) {
+        if (c.highest == -1)
+            for (int i = 0; i < 25; ++i) c.offered.push_back(i);
+        BidSelection* box = Open(c.highest);
+        EXPECT_EQ(box->Offered(), c.offered) << c.highest;
+        EXPECT_EQ(box->MisereAllowed(), c.misere) << c.highest;
+        EXPECT_EQ(box->misereBtn->Button().interactable, c.misere) << c.highest;
+        box->Destroy();
+        Advance(0.1);
+    }
+}
+
+TEST_F(BidBoxTest, TakesOneChoiceEvenWhenTappedAgainWhileClosing) {
+    BidSelection* box = Open(3);
+    Advance(0.4);
+    box->OnClickBid(2);  // not offered: nothing
+    EXPECT_TRUE(chosen.empty());
+    box->OnClickBtn("misere");
+    EXPECT_TRUE(box->misereBtnOption->active);
+    box->OnClickBtn("bg");
+    EXPECT_FALSE(box->misereBtnOption->active);
+    box->OnClickBid(7);
+    box->OnClickBid(9);
+    box->OnClickBtn("pass");
+    box->OnClickBtn("playOpenMisere");
+    EXPECT_EQ(chosen, std::vector<int>{7});
+    EXPECT_EQ(BidSelection::Inst, nullptr);  // closing: no longer the open box
+    Advance(0.5);
+    EXPECT_TRUE(scene->Children().empty());
+}
+
+TEST_F(BidBoxTest, MisereChoicesGiveTheirIndexes) {
+    for (auto [id, bid] :
+         {std::pair{"playMisere", 25}, std::pair{"playOpenMisere", 26}, std::pair{"pass", -1}}) {
+        chosen.clear();
+        BidSelection* box = Open(-1);
+        if (bid > 0) box->OnClickBtn("misere");
+        box->OnClickBtn(id);
+        EXPECT_EQ(chosen, std::vector<int>{bid}) << id;
+        Advance(0.5);
+    }
+}
+
+}  // namespace fh::test

@@ -1,0 +1,225 @@
+// The card engine on screen: the user's taps, swipes and choices, driven through the input path on
+// a fixed deal.
+#include "table/card_distribution.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "core/helpers.h"
+#include "table/table_automation.h"
+#include "table/table_fixture.h"
+
+namespace fh::test {
+
+namespace {
+Color TintOf(CardCell* cell) {
+    return cell->card_img->Image().tint;
+}
+}  // namespace
+
+class TableFlowTest : public TableTest {
+protected:
+    void SetUp() override {
+        SeatTable();
+        UseDeck(kFixedDeal);
+    }
+    // The user passes whenever the bid box opens, until `done`.
+    bool PassUntil(const std::function<bool()>& done, double seconds = 60) {
+        return AdvanceUntil(
+            [&] {
+                if (BidBoxOpen()) Tap("pass");
+                return done();
+            },
+            seconds);
+    }
+    // Bids `bid` at the next bid box and waits for the kitty choice.
+    // 9 no trumps: no robot rule bids above it but a misère, and a failed one does not end the game.
+    void WinTheContract(int bid = 19) {
+        ASSERT_TRUE(AdvanceUntil([&] { return BidBoxOpen(); }));
+        Tap("bid_" + std::to_string(bid));
+        ASSERT_TRUE(AdvanceUntil([&] { return Engine().isCardThrown; }));
+    }
+};
+
+TEST_F(TableFlowTest, UnplayableCardsIgnoreTapsAndADoubleTapMustBeQuick) {
+    ASSERT_TRUE(PassUntil([&] { return Table().isMyTurn; }));
+    ASSERT_FALSE(Trick().empty());
+    const CARD led = Engine()._DeckCARDCELLlist.front()->_card;
+    // The user holds every suit and no joker: a suit lead must be followed.
+    ASSERT_NE(led.card_type, CardType::N);
+    // The first card played refreshed every seat's card counter.
+    const int leader = led._deckindex;
+    EXPECT_EQ(Table().fourPlayers[std::size_t(leader)]->CardCountText->Text().text, "9");
+
+    std::string playable, unplayable, unplayableTrump;
+    for (CardCell* c : Engine().UserCards) {
+        const bool follows = c->_card.card_type == led.card_type;
+        const bool trump = IsTrumpColoured(c->_card, Engine().Joker);
+        EXPECT_EQ(c->card_btn, follows) << CardName(c->_card);
+        const Color tint = follows ? (trump ? HexToColor("8FE6FFFF") : Color{1, 1, 1, 1})
+                                   : (trump ? HexToColor("67A5B7FF") : HexToColor("B8B8B8FF"));
+        EXPECT_EQ(TintOf(c), tint) << CardName(c->_card);
+        if (follows && playable.empty()) playable = CardName(c->_card);
+        if (!follows && !trump && unplayable.empty()) unplayable = CardName(c->_card);
+        if (!follows && trump) unplayableTrump = CardName(c->_card);
+    }
+    ASSERT_FALSE(playable.empty());
+    ASSERT_FALSE(unplayable.empty());
+    EXPECT_EQ(TableSnapshot()["playable"].size(),
+              std::size_t(std::count_if(Engine().UserCards.begin(), Engine().UserCards.end(),
+                                        [&](CardCell* c) { return c->card_btn; })));
+
+    // An unplayable card takes neither a double tap nor a swipe.
+    Tap("card_" + unplayable);
+    Advance(0.1);
+    Tap("card_" + unplayable);
+    Swipe("card_" + unplayable, {0, 200});
+    Advance(0.1);
+    const std::size_t before = Trick().size();
+    EXPECT_EQ(UserHand().size(), 10u);
+    EXPECT_TRUE(Table().isMyTurn);
+
+    // Two taps 0.5 s apart are two single taps; a third 0.3 s after the second plays the card.
+    Tap("card_" + playable);
+    Advance(0.5);
+    Tap("card_" + playable);
+    EXPECT_EQ(Trick().size(), before);
+    Advance(0.3);
+    Tap("card_" + playable);
+    ASSERT_EQ(Trick().size(), before + 1);
+    EXPECT_EQ(Trick().back(), playable);
+    EXPECT_FALSE(Table().isMyTurn);
+    EXPECT_EQ(UserHand().size(), 9u);
+    Advance(0.02);
+    EXPECT_EQ(Find("card_" + playable), nullptr);  // the played card no longer answers
+}
+
+TEST_F(TableFlowTest, ASwipeOnAPlayableCardPlaysIt) {
+    ASSERT_TRUE(PassUntil([&] { return Table().isMyTurn; }));
+    const std::vector<std::string> before = Trick();
+    std::string card;
+    for (CardCell* c : Engine().UserCards)
+        if (c->card_btn) card = CardName(c->_card);
+    ASSERT_FALSE(card.empty());
+    Swipe("card_" + card, {0, 220});
+    ASSERT_EQ(Trick().size(), before.size() + 1);
+    EXPECT_EQ(Trick().back(), card);
+    EXPECT_FALSE(Table().isMyTurn);
+}
+
+TEST_F(TableFlowTest, NoCardGoesBetweenTheContractAndTheFirstLead) {
+    WinTheContract();
+    EXPECT_FALSE(Table().isMyTurn);  // settled with the user as contractor: still not a turn
+    const std::vector<std::string> hand = UserHand();
+    ASSERT_EQ(hand.size(), 13u);
+    for (int i = 0; i < 3; ++i) Tap("card_" + hand[std::size_t(i)]);
+    Tap("throw");
+    ASSERT_FALSE(Engine().isCardThrown);
+
+    // Between the throw and the first lead the rules engine already waits for the user's card,
+    // but no tap may play it: the lead must come from the turn sequence alone.
+    int tries = 0;
+    while (!Table().isMyTurn && tries < 40) {
+        const std::string card = UserHand().front();
+        Tap("card_" + card);
+        Advance(0.05);
+        Tap("card_" + card);
+        Swipe("card_" + UserHand().back(), {0, 200});
+        Advance(0.1);
+        ++tries;
+    }
+    ASSERT_TRUE(Table().isMyTurn);
+    EXPECT_GT(tries, 10);  // 2.5 s of kitty and 1 s before the lead were tried
+    EXPECT_TRUE(Trick().empty());
+    EXPECT_EQ(UserHand().size(), 10u);
+
+    const std::string lead = UserHand().front();
+    Tap("card_" + lead);
+    Advance(0.1);
+    Tap("card_" + lead);
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().hand().tricks().size() >= 1 && Trick().empty(); }, 20));
+    const TrickRecord& first = Engine().hand().tricks()[0];
+    std::set<int> seats;
+    for (const CARD& c : first.plays) seats.insert(c._deckindex);
+    EXPECT_EQ(first.plays.size(), 4);
+    EXPECT_EQ(seats.size(), 4u);
+    EXPECT_EQ(CardName(first.plays[0]), lead);
+}
+
+TEST_F(TableFlowTest, TheThrowButtonWaitsForExactlyThreeRaisedCards) {
+    WinTheContract();
+    Node* button = Find("throw");
+    ASSERT_NE(button, nullptr);
+    std::vector<std::string> hand = UserHand();
+    ASSERT_EQ(hand.size(), 13u);
+    EXPECT_FALSE(button->Button().interactable);
+
+    Tap("card_" + hand[0]);
+    EXPECT_FALSE(button->Button().interactable);
+    Tap("throw");  // one raised card is not a discard
+    EXPECT_TRUE(Engine().isCardThrown);
+    EXPECT_EQ(Engine().hand().player_cards(0).size(), 13);
+
+    Tap("card_" + hand[1]);
+    Tap("card_" + hand[2]);
+    EXPECT_TRUE(button->Button().interactable);
+    Tap("card_" + hand[3]);  // a fourth raise is refused
+    EXPECT_EQ(Engine().SelectedCards.size(), 3u);
+    EXPECT_FALSE(UserCell(hand[3])->isUp);
+    Tap("card_" + hand[1]);  // lowering one takes the button away again
+    EXPECT_FALSE(button->Button().interactable);
+    Tap("card_" + hand[4]);
+    EXPECT_TRUE(button->Button().interactable);
+    Tap("throw");
+    EXPECT_FALSE(Engine().isCardThrown);
+    EXPECT_FALSE(button->active);
+    EXPECT_EQ(Engine().hand().player_cards(0).size(), 10);
+    const auto discards = Engine().hand().discards();
+    EXPECT_EQ(CardName(discards[0]), hand[0]);
+    EXPECT_EQ(CardName(discards[1]), hand[2]);
+    EXPECT_EQ(CardName(discards[2]), hand[4]);
+
+    // The next contract of the user starts the choice afresh: one raised card cannot be thrown.
+    SetAutoplay(true);
+    ASSERT_TRUE(AdvanceUntil([&] { return Table().PlayingRound == 1; }, 200, 0.1));
+    SetAutoplay(false);  // the score card still closes itself, as asked before
+    ASSERT_TRUE(AdvanceUntil([&] { return BidBoxOpen(); }, 30));
+    Tap("bid_19");
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().isCardThrown; }));
+    hand = UserHand();
+    EXPECT_FALSE(Find("throw")->Button().interactable);
+    Tap("card_" + hand[5]);
+    Tap("throw");
+    EXPECT_TRUE(Engine().isCardThrown);
+    EXPECT_EQ(Engine().hand().player_cards(0).size(), 13);
+    EXPECT_EQ(Engine().SelectedCards.size(), 1u);
+}
+
+TEST_F(TableFlowTest, TheBidBoxTakesOneChoiceFromTheAwaitedSeatOnly) {
+    ASSERT_TRUE(AdvanceUntil([&] { return BidBoxOpen(); }));
+    BidSelection* box = BidSelection::Inst;
+    EXPECT_EQ(box->Offered().size(), 25u);
+    EXPECT_TRUE(box->MisereAllowed());
+
+    Engine().BidSelected(5, 2);  // seat 2 is not awaited
+    EXPECT_TRUE(Engine().hand().bids().empty());
+
+    Tap("bid_10");
+    // Whatever reaches the closing box, or the table, is not a second bid.
+    box->OnClickBid(24);
+    box->OnClickBtn("pass");
+    Engine().BidSelected(24, 0);
+    ASSERT_EQ(Engine().hand().bids().size(), 1u);
+    EXPECT_EQ(Engine().hand().bids()[0].bid, 10);
+
+    ASSERT_TRUE(PassUntil([&] { return Engine().hand().phase() != Phase::Auction; }));
+    // One turn sequence: the seats bid in turn, never twice in a row.
+    const auto bids = Engine().hand().bids();
+    for (std::size_t i = 1; i < bids.size(); ++i) EXPECT_EQ(bids[i].seat, (bids[i - 1].seat + 1) % 4) << i;
+    Advance(0.5);
+    EXPECT_EQ(Engine().hand().bids().size(), bids.size());
+}
+
+}  // namespace fh::test

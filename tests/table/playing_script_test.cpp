@@ -1,0 +1,101 @@
+// The table flow on the virtual clock: the entry fee, the counters, the header's exit.
+#include "table/playing_script.h"
+
+#include <gtest/gtest.h>
+
+#include "core/helpers.h"
+#include "platform/store.h"
+#include "table/table_automation.h"
+#include "table/table_fixture.h"
+
+namespace fh::test {
+
+TEST_F(TableTest, EntryFeeAt700ChipsLeaves200SavedAndThePotCountsUpTo2000) {
+    SeatTable(700, 500);
+    std::vector<PlayerRef> robots;
+    for (int seat = 1; seat < 4; ++seat) robots.push_back(Gs()._playersUIInfo[std::size_t(seat)].info);
+    const int flushes = store.FlushCount();
+
+    std::vector<std::string> potTexts{Table().BootAmountText->Text().text};
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            const std::string& now = Table().BootAmountText->Text().text;
+            if (now != potTexts.back()) potTexts.push_back(now);
+            return Engine().HasHand();
+        },
+        10, 0.01));
+    EXPECT_EQ(potTexts, (std::vector<std::string>{"500", "1,000", "1,500", "2,000"}));
+    // The first deal waits for the chips: 1 s, the flight to the deck, the four into the pot, 1 s.
+    EXPECT_NEAR(runtime->GameTime() - sceneStart, 3.9, 0.05);
+
+    EXPECT_EQ(Gs()._profileInfo.myInfo->chip, 200);
+    EXPECT_EQ(Table().fourPlayers[0]->coinText->Text().text, "200");
+    EXPECT_EQ(Gs()._profileInfo.userStatistic.totalGamePlay, 1);
+    EXPECT_GT(store.FlushCount(), flushes);
+    const auto saved = nlohmann::json::parse(store.GetString("playerInfo"));
+    EXPECT_EQ(saved["myInfo"]["chip"], 200);
+    EXPECT_EQ(Table().pot, 2000);
+
+    // The robots that paid are the last three of the roster, in seat order, each 500 poorer.
+    const auto& roster = Gs()._profileInfo.RoboPlayerDetails;
+    ASSERT_GE(roster.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(roster[roster.size() - 3 + std::size_t(i)], robots[std::size_t(i)]);
+    for (int seat = 1; seat < 4; ++seat)
+        EXPECT_EQ(Table().fourPlayers[std::size_t(seat)]->coinText->Text().text,
+                  FormatNumber(robots[std::size_t(seat - 1)]->chip));
+}
+
+TEST_F(TableTest, ATrickWonRaisesTheSeatAndWritesTheSideCountIntoBothPartners) {
+    SeatTable();
+    Engine().contractBid = 8;
+    struct Step {
+        int seat;
+        std::array<const char*, 4> handCount, bidHandCount;
+    };
+    const Step steps[] = {
+        {2, {"0", "0", "1", "0"}, {"1/8", "0/0", "1/8", "0/0"}},
+        {2, {"0", "0", "2", "0"}, {"2/8", "0/0", "2/8", "0/0"}},
+        {3, {"0", "0", "2", "1"}, {"2/8", "1/8", "2/8", "1/8"}},
+        {0, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},
+        {4, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},  // not a seat: nothing
+        {-1, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},
+    };
+    for (const Step& step : steps) {
+        Table().UpdatePlayerHandCount(step.seat);
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(Table().fourPlayers[std::size_t(s)]->handCount->Text().text,
+                      step.handCount[std::size_t(s)])
+                << "after seat " << step.seat << ", seat " << s;
+            EXPECT_EQ(Table().fourPlayers[std::size_t(s)]->BidHandCount->Text().text,
+                      step.bidHandCount[std::size_t(s)])
+                << "after seat " << step.seat << ", seat " << s;
+        }
+    }
+    EXPECT_EQ(Table().usCount, 3);
+    EXPECT_EQ(Table().themCount, 1);
+}
+
+TEST_F(TableTest, ExitThenYesReturnsToTheLobbyWithTheFeeKept) {
+    SeatTable();
+    SetAutoplay(true);
+    ASSERT_TRUE(AdvanceUntil([&] { return Table().PlayingRound == 1; }, 200, 0.25));
+    ASSERT_EQ(Gs().RoundScore.size(), 1u);
+    const double chips = Gs()._profileInfo.myInfo->chip;
+    EXPECT_EQ(chips, 49500);
+
+    // The back key on the table asks the same question as the header's exit.
+    ASSERT_TRUE(AdvanceUntil([&] { return !ScoreCardOpen(); }, 5));
+    runtime->Back();
+    Advance(0.6);
+    ASSERT_NE(Find("yes"), nullptr);
+    Tap("yes");
+    Advance(0.1);
+    EXPECT_EQ(runtime->SceneName(), "Dashboard");
+    EXPECT_TRUE(Gs().RoundScore.empty());
+    EXPECT_EQ(Gs()._profileInfo.myInfo->chip, chips);
+    EXPECT_EQ(Gs()._profileInfo.userStatistic.totalGameWon, 0);
+    EXPECT_EQ(Gs()._profileInfo.userStatistic.totalGameLoss, 0);
+    EXPECT_TRUE(TableSnapshot().is_null());
+}
+
+}  // namespace fh::test
