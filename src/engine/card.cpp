@@ -106,9 +106,10 @@ std::span<CARD> SortCardList1(std::span<CARD> list) {
         const bool plain = value >= 0 && value <= 15;
         const int key = plain ? (int(list[i].card_type) + 1) * 16 + value : 0;
         const std::uint64_t bit = std::uint64_t(1) << (key & 63);
-        std::uint64_t& word = key < 64 ? low : high;
-        clash |= (word & bit) | std::uint64_t(!plain);
-        word |= bit;
+        const std::uint64_t lowBit = key < 64 ? bit : 0, highBit = key < 64 ? 0 : bit;
+        clash |= (low & lowBit) | (high & highBit) | std::uint64_t(!plain);
+        low |= lowBit;
+        high |= highBit;
         slot[key] = std::uint8_t(i);
         copy[i] = list[i];
     }

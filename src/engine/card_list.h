@@ -106,6 +106,10 @@ public:
     const CARD& operator[](int i) const { return cards_[PositionOf(i) & 15]; }
     const CARD& back() const { return cards_[(31 - std::countl_zero(held_)) & 15]; }
 
+    // Each suit is held in rising value (true of every dealt hand; a kitty card kept out of its
+    // place makes it false): the lowest and highest card of a suit are then its first and last.
+    bool ordered() const { return ordered_; }
+
     // Positions: bit p set for each held card at position p.
     std::uint32_t held() const { return held_; }
     std::uint32_t suitMask(CardType suit) const { return masks_[int(suit) + 1]; }
@@ -121,6 +125,7 @@ public:
         held_ = 0;
         masks_ = {};
         size_ = next_ = 0;
+        ordered_ = true;
     }
 
     // Replaces the list with these cards, in this order.
@@ -130,40 +135,9 @@ public:
     }
 
     // Replaces the list with these cards in hand order (SortCardList1), all marked as seat
-    // `deckindex`'s. Distinct cards have distinct keys (suit code, value) below 80, so the sort is
-    // setting one bit per card and reading the bits back in order.
-    void assignInHandOrder(std::span<const CARD> cards, int deckindex) {
-        std::uint64_t low = 0, high = 0, clash = cards.size() > std::size_t(kCapacity) ? 1 : 0;
-        for (const CARD& c : cards) {
-            const bool plain = c.card_value >= 0 && c.card_value <= 15 && !c.isHigh;
-            const int key = plain ? (int(c.card_type) + 1) * 16 + c.card_value : 0;
-            const std::uint64_t bit = std::uint64_t(1) << (key & 63);
-            std::uint64_t& word = key < 64 ? low : high;
-            clash |= (word & bit) | std::uint64_t(!plain);
-            word |= bit;
-        }
-        if (clash != 0) {  // not a hand of distinct cards: the plain way
-            assign(cards);
-            sort();
-            setOwner(deckindex);
-            return;
-        }
-        clear();
-        for (int word = 0; word < 2; ++word) {
-            for (std::uint64_t b = word == 0 ? low : high; b != 0; b &= b - 1) {
-                const int key = word * 64 + std::countr_zero(b);
-                CARD& card = cards_[next_];
-                card.card_type = CardType((key >> 4) - 1);
-                card.card_value = std::int8_t(key & 15);
-                card.isHigh = false;
-                card._deckindex = std::int8_t(deckindex);
-                masks_[key >> 4] |= std::uint16_t(1u << next_);
-                ++next_;
-            }
-        }
-        size_ = next_;
-        held_ = (1u << next_) - 1;
-    }
+    // `deckindex`'s. Every card of the deck (values 4 to 15) has its own bit in one word, in hand
+    // order: the sort is setting one bit per card and reading the bits back.
+    void assignInHandOrder(std::span<const CARD> cards, int deckindex);
 
     // Marks every card as belonging to seat `deckindex` (the deal: 0 for the user, -1 for robots).
     void setOwner(int deckindex) {
@@ -175,6 +149,9 @@ public:
         if (next_ == kCapacity) Compact();
         assert(next_ < kCapacity);
         const std::uint32_t bit = 1u << next_;
+        const std::uint32_t sameSuit = masks_[int(card.card_type) + 1];
+        if (sameSuit != 0 && cards_[31 - std::countl_zero(sameSuit)].card_value > card.card_value)
+            ordered_ = false;
         cards_[next_++] = card;
         held_ |= bit;
         masks_[int(card.card_type) + 1] |= std::uint16_t(bit);
@@ -187,14 +164,6 @@ public:
         held_ &= keep;
         masks_[int(cards_[position].card_type) + 1] &= std::uint16_t(keep);
         --size_;
-    }
-
-    // Positions of the held cards of value `least` and up. The scan runs over the whole capacity,
-    // a fixed length the compiler unrolls, and keeps what is held.
-    std::uint32_t valuesFrom(int least) const {
-        std::uint32_t mask = 0;
-        for (int i = 0; i < kCapacity; ++i) mask |= std::uint32_t(cards_[i].card_value >= least) << i;
-        return mask & held_;
     }
 
     // Position of the same physical card, or -1.
@@ -230,6 +199,7 @@ private:
     std::uint16_t held_ = 0;
     std::int8_t size_ = 0;
     std::int8_t next_ = 0;  // the position the next card added takes
+    bool ordered_ = true;
 };
 
 inline CardList& SortCardList1(CardList& hand) {

@@ -152,25 +152,14 @@ MoveResult Hand::CheckDiscard(const Move& move) const {
     return MoveResult::Ok;
 }
 
-MoveResult Hand::CheckPlay(const Move& move, int& at) const {
-    const CardList& hand = player_cards_[move.seat];
-    const bool known = move.position >= 0 && move.position < CardList::kCapacity &&
-                       ((hand.held() >> move.position) & 1u) != 0 &&
-                       SameCard(hand.at(move.position), move.card);
-    at = known ? move.position : hand.find(move.card);
-    if (at < 0) return MoveResult::NotInHand;
-    if (((PlayableMask(hand, trick_.DeckCardlist, Joker_) >> at) & 1u) == 0) return MoveResult::NotPlayable;
-    return MoveResult::Ok;
-}
-
 MoveOutcome Hand::Apply(const Move& move) {
     MoveResult result = CheckTurn(move);
-    if (result != MoveResult::Ok) return MoveOutcome{result};
+    if (result != MoveResult::Ok) return MoveOutcome(result);
     events_ = 0;
     switch (move.kind) {
         case Move::Kind::Bid:
             result = CheckBid(move.bid);
-            if (result != MoveResult::Ok) return MoveOutcome{result};
+            if (result != MoveResult::Ok) return MoveOutcome(result);
             // The misère flags are raised before the bid is recorded, so its label reads as one.
             if (move.bid == kMisere) isMisere_ = true;
             if (move.bid == kOpenMisere) isOpenMisere_ = true;
@@ -178,17 +167,37 @@ MoveOutcome Hand::Apply(const Move& move) {
             break;
         case Move::Kind::Discard:
             result = CheckDiscard(move);
-            if (result != MoveResult::Ok) return MoveOutcome{result};
+            if (result != MoveResult::Ok) return MoveOutcome(result);
             ThrowDiscards(move.discards);
             break;
         case Move::Kind::Play: {
-            int at = -1;
-            result = CheckPlay(move, at);
-            if (result != MoveResult::Ok) return MoveOutcome{result};
-            ThrowCard(move.seat, at);
-            break;
+            const CardList& hand = player_cards_[move.seat];
+            const bool known = move.position >= 0 && move.position < CardList::kCapacity &&
+                               ((hand.held() >> move.position) & 1u) != 0 &&
+                               SameCard(hand.at(move.position), move.card);
+            const int at = known ? move.position : hand.find(move.card);
+            if (at < 0) return MoveOutcome(MoveResult::NotInHand);
+            return PlayAt(move.seat, at);
         }
     }
+    return Outcome();
+}
+
+MoveOutcome Hand::PlayAt(int seat, int position) {
+    if (over()) return MoveOutcome(MoveResult::HandOver);
+    if (phase_ != Phase::Play) return MoveOutcome(MoveResult::WrongPhase);
+    if (seat != seatToAct_) return MoveOutcome(MoveResult::NotYourTurn);
+    const CardList& hand = player_cards_[seat];
+    const std::uint32_t bit = unsigned(position) < unsigned(CardList::kCapacity) ? 1u << position : 0;
+    if ((hand.held() & bit) == 0) return MoveOutcome(MoveResult::NotInHand);
+    if ((PlayableMask(hand, trick_.DeckCardlist, Joker_) & bit) == 0)
+        return MoveOutcome(MoveResult::NotPlayable);
+    events_ = 0;
+    ThrowCard(seat, position);
+    return Outcome();
+}
+
+MoveOutcome Hand::Outcome() const {
     const int winner = (events_ & MoveOutcome::kTrickComplete) != 0 ? tricks_[trickCount_ - 1].winner : -1;
     return MoveOutcome(events_, winner);
 }
@@ -236,6 +245,7 @@ void Hand::SettleContract() {
     isBlackJoker_ = IsBlackSuit(Joker_);
     contractBid_ = ContractTricks(HighestBid_);
     hasContract_ = true;
+    ranking_ = MakeTrickRanking(Joker_, isRedJoker_, isBlackJoker_);
     passed_.fill(false);
 
     // The kitty goes to the end of the hand record in the order deck 42, 41, 40.
@@ -290,19 +300,18 @@ void Hand::ThrowDiscards(const std::array<CARD, 3>& cards) {
 void Hand::NextCardThrow(int id) {
     int seat = id & 3;
     // Seats without cards are passed over: the misère partner after laying down its hand.
-    for (int k = 0; k < 4 && player_cards_[seat].empty(); ++k) seat = (seat + 1) % 4;
+    for (int k = 0; k < 4 && player_cards_[seat].empty(); ++k) seat = (seat + 1) & 3;
     seatToAct_ = std::int8_t(seat);
     // Marking the user's playable cards re-reads a led joker as a trump-suit card, for the rest
     // of the trick (with no trumps it stays N).
-    if (seat == 0 && !trick_.empty() && trick_.DeckCardlist[0].isJoker())
-        trick_.DeckCardlist[0].card_type = Joker_;
+    const bool reread = (seat == 0) & !trick_.empty() & trick_.DeckCardlist[0].isJoker();
+    if (reread) trick_.DeckCardlist[0].card_type = Joker_;
 }
 
 std::uint8_t Hand::SeatsHoldingCardsMask() const {
-    std::uint8_t mask = 0;
-    for (int s = 0; s < 4; ++s)
-        if (!player_cards_[s].empty()) mask |= std::uint8_t(1u << s);
-    return mask;
+    std::uint32_t mask = 0;
+    for (int s = 0; s < 4; ++s) mask |= std::uint32_t(!player_cards_[s].empty()) << s;
+    return std::uint8_t(mask);
 }
 
 int Hand::SeatsHoldingCards() const {
@@ -312,15 +321,15 @@ int Hand::SeatsHoldingCards() const {
 }
 
 void Hand::ThrowCard(int seat, int at) {
-    if (trick_.empty()) {
-        trick_.leader = std::int8_t(seat);
-        trick_.ledMask = SeatsHoldingCardsMask();
-    }
+    // The lead fixes who the trick waits for (chosen without a branch: one card in four leads).
+    const bool leads = trick_.empty();
+    trick_.leader = leads ? std::int8_t(seat) : trick_.leader;
+    trick_.ledMask = leads ? SeatsHoldingCardsMask() : trick_.ledMask;
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
     hand.erase(at);
     played._deckindex = std::int8_t(seat);
-    updateHighCardList(trick_.DeckCardlist, played, Joker_);
+    updateHighCardList(trick_, played, Joker_);
     trick_.playedMask |= std::uint8_t(1u << seat);
 
     if (trick_.complete()) {
@@ -331,7 +340,7 @@ void Hand::ThrowCard(int seat, int at) {
 }
 
 void Hand::CollectTrick() {
-    const int winner = GetHandWinnerIndex(trick_.DeckCardlist, Joker_, isRedJoker_, isBlackJoker_);
+    const int winner = GetHandWinnerIndex(trick_.DeckCardlist, ranking_);
     TrickRecord& record = tricks_[trickCount_++];
     record.leader = trick_.leader;
     record.winner = std::int8_t(winner);

@@ -84,7 +84,7 @@ struct BidEntry {
 struct TrickRecord {
     std::int8_t leader = -1;
     std::int8_t winner = -1;
-    CardArray<4> plays;  // each card's _deckindex is the seat that played it
+    TrickCards plays;  // each card's _deckindex is the seat that played it
 };
 
 // One hand from the deal to the score, as a state machine on plain data. Every move is checked
@@ -115,6 +115,8 @@ public:
         return Apply(Move::MakeDiscard(seat, cards));
     }
     MoveOutcome Play(int seat, const CARD& card) { return Apply(Move::MakePlay(seat, card)); }
+    // Plays the card at a position of the seat's hand (CardList::at), with the same checks.
+    MoveOutcome PlayAt(int seat, int position);
 
     // --- The deal.
     const Deck& deck() const { return deck_; }
@@ -146,7 +148,7 @@ public:
     bool misere_partner_dropped() const { return partnerDropped_; }
     const CardList& droppedCards() const { return dropped_; }
     const Trick& trick() const { return trick_; }
-    std::span<const CARD> DeckCardlist() const { return trick_.DeckCardlist; }
+    const TrickCards& DeckCardlist() const { return trick_.DeckCardlist; }
     std::span<const TrickRecord> tricks() const { return {tricks_.data(), std::size_t(trickCount_)}; }
     int handCount(int seat) const { return handCount_[seat]; }
     const std::array<int, 4>& handCounts() const { return handCount_; }
@@ -161,7 +163,7 @@ private:
     MoveResult CheckTurn(const Move& move) const;
     MoveResult CheckBid(int bid) const;
     MoveResult CheckDiscard(const Move& move) const;
-    MoveResult CheckPlay(const Move& move, int& at) const;
+    MoveOutcome Outcome() const;
 
     void SelectNextBid(int biderId);
     void BidSelected(int bid, int id);
@@ -195,6 +197,7 @@ private:
     bool isRedJoker_ = false;
     bool isBlackJoker_ = false;
     int contractBid_ = 0;
+    TrickRanking ranking_;  // the winner rule under this contract
     std::array<BidEntry, kMaxBids> bids_;
     int bidCount_ = 0;
 

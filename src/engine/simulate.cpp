@@ -8,6 +8,7 @@
 
 #include "engine/game.h"
 #include "robots/robot_move.h"
+#include "robots/robot_play.h"
 
 namespace fh {
 
@@ -53,14 +54,15 @@ bool ParseInt(std::string_view text, std::uint64_t& value) {
 }  // namespace
 
 int PlayOutWithRobots(Hand& hand, Random& random) {
-    int refused = 0;
     for (int moves = 0; !hand.over() && moves < kMaxMovesPerHand; ++moves) {
-        if (!hand.Apply(ChooseRobotMove(hand, random)).ok()) {
-            ++refused;
-            break;
-        }
+        // Cards, most of the moves, go by position: the robot knows where its card sits.
+        const int seat = hand.SeatToAct();
+        const MoveOutcome out = hand.phase() == Phase::Play
+                                    ? hand.PlayAt(seat, RobotChooseCardPosition(hand, seat, random))
+                                    : hand.Apply(ChooseRobotMove(hand, random));
+        if (!out.ok()) return 1;
     }
-    return refused;
+    return 0;
 }
 
 nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed) {

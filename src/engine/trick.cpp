@@ -1,40 +1,51 @@
 #include "engine/trick.h"
 
+#include <algorithm>
+
 namespace fh {
 
-namespace {
-
-// The winner rule as one ranking: the joker; the jack of L (red trumps) or K (black trumps); the
-// other jack of the colour; trumps by value; the led suit by value. Other cards cannot win.
-// Written as selections rather than branches: which card wins is anybody's guess.
-int TrickRank(const CARD& c, CardType led, CardType Joker, bool isRedJoker, bool isBlackJoker) {
-    const CardType t = c.card_type;
-    const bool jack = c.card_value == kJackValue;
-    const bool highBower = jack & ((isRedJoker & (t == CardType::L)) | (isBlackJoker & (t == CardType::K)));
-    const bool lowBower = jack & ((isRedJoker & (t == CardType::S)) | (isBlackJoker & (t == CardType::F)));
-    int rank = t == led ? 100 + c.card_value : 0;
-    rank = t == Joker ? 200 + c.card_value : rank;
-    rank = lowBower ? 800 : rank;
-    rank = highBower ? 900 : rank;
-    return c.isJoker() ? 1000 : rank;
+TrickRanking MakeTrickRanking(CardType Joker, bool isRedJoker, bool isBlackJoker) {
+    TrickRanking ranking;
+    for (int code = 0; code < 5; ++code) {
+        const CardType t = CardType(code - 1);
+        for (int v = 0; v < 16; ++v) {
+            const bool jack = v == kJackValue;
+            int rank = 0;  // led: 20 + value; trumps: 40 + value; low bower 60; high bower 61; joker 62
+            if (v == kJokerValue) {
+                rank = 62;  // a led joker given the trump suit is still the joker
+            } else if (jack && ((isRedJoker && t == CardType::L) || (isBlackJoker && t == CardType::K))) {
+                rank = 61;
+            } else if (jack && ((isRedJoker && t == CardType::S) || (isBlackJoker && t == CardType::F))) {
+                rank = 60;
+            } else if (t == Joker) {
+                rank = 40 + v;
+            }
+            ranking.rank[code * 16 + v] = std::uint8_t(rank);
+            ranking.rank[80 + code * 16 + v] = std::uint8_t(rank != 0 ? rank : 20 + v);
+        }
+    }
+    return ranking;
 }
 
-}  // namespace
-
-int GetHandWinnerIndex(std::span<const CARD> trick, CardType Joker, bool isRedJoker, bool isBlackJoker) {
+int GetHandWinnerIndex(const TrickCards& trick, const TrickRanking& ranking) {
     if (trick.empty()) return -1;
     const CardType led = trick[0].card_type;
-    int best = 0, bestRank = -1;
-    for (int i = 0; i < int(trick.size()); ++i) {
-        const int rank = TrickRank(trick[i], led, Joker, isRedJoker, isBlackJoker);
-        const bool better = rank >= bestRank;  // a later card wins a tie of values
-        best = better ? i : best;
-        bestRank = better ? rank : bestRank;
+    // Rank and slot in one number: the highest wins, and of equal ranks the later card.
+    int best = 0;
+    for (int i = 0; i < 4; ++i) {
+        const CARD& c = trick[i];
+        const int key = (int(c.card_type) + 1) * 16 + (c.card_value & 15);
+        const int rank = ranking.rank[(c.card_type == led) * 80 + key];
+        best = std::max(best, (i < trick.size() ? rank : 0) * 4 + i);
     }
-    return trick[best]._deckindex;
+    return trick[best & 3]._deckindex;
 }
 
-bool IsPlayable(const CardList& hand, std::span<const CARD> trick, CardType Joker, const CARD& card) {
+int GetHandWinnerIndex(const TrickCards& trick, CardType Joker, bool isRedJoker, bool isBlackJoker) {
+    return GetHandWinnerIndex(trick, MakeTrickRanking(Joker, isRedJoker, isBlackJoker));
+}
+
+bool IsPlayable(const CardList& hand, const TrickCards& trick, CardType Joker, const CARD& card) {
     const int at = hand.find(card);
     return at >= 0 && ((PlayableMask(hand, trick, Joker) >> at) & 1u) != 0;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -6,9 +9,14 @@
 
 namespace fh {
 
-// The trick in play. Each card's _deckindex is the seat that played it.
+// The cards of a trick in play order; entry 0 is the led card. Each card's _deckindex is the
+// seat that played it. Four slots always exist, so the scans below run a fixed length.
+using TrickCards = CardArray<4>;
+
+// The trick in play.
 struct Trick {
-    CardArray<4> DeckCardlist;  // play order; entry 0 is the led card
+    TrickCards DeckCardlist;
+    std::int8_t highAt = -1;  // the position of the marked card (isHigh), -1 while empty
     std::int8_t leader = -1;
     std::uint8_t ledMask = 0;     // seats that still held cards when the trick was led
     std::uint8_t playedMask = 0;  // seats that have played to it
@@ -20,53 +28,81 @@ struct Trick {
     bool complete() const { return !empty() && (playedMask & ledMask) == ledMask; }
 };
 
+// The position of the trick's marked card, or -1 for an empty trick. Which card is marked is
+// anybody's guess, so the slots are read without branching.
+inline int HighCardPosition(const TrickCards& trick) {
+    std::uint32_t marked = 0;
+    for (int i = 0; i < 4; ++i) marked |= std::uint32_t(trick[i].isHigh) << i;
+    marked &= (1u << trick.size()) - 1;
+    return std::countr_zero(marked) | -int(marked == 0);
+}
+
 // The trick's marked card, or null for an empty trick.
-inline const CARD* getTableHighCard(std::span<const CARD> trick) {
-    for (const CARD& c : trick)
-        if (c.isHigh) return &c;
-    return nullptr;
+inline const CARD* getTableHighCard(const TrickCards& trick) {
+    const int position = HighCardPosition(trick);
+    return position >= 0 ? &trick[position] : nullptr;
 }
 
 // Appends a just-played card and moves the simple current-winner marker. The marker knows
 // neither the joker nor the bowers: suits are printed suits, a joker is suit N.
-inline void updateHighCardList(CardArray<4>& trick, CARD card, CardType Joker) {
-    bool high = true;
-    if (const CARD* marked = getTableHighCard(trick)) {
-        const bool sameSuit = card.card_type == marked->card_type;
-        high = (sameSuit & (card.card_value >= marked->card_value)) | (!sameSuit & (card.card_type == Joker));
-    }
+// Given where the marked card is (-1 for an empty trick), returns where it is afterwards.
+inline int updateHighCardList(TrickCards& trick, int markedAt, CARD card, CardType Joker) {
+    CARD& marked = trick[markedAt & 3];  // an unused slot when the trick is empty
+    const bool sameSuit = card.card_type == marked.card_type;
+    const bool beats =
+        (sameSuit & (card.card_value >= marked.card_value)) | (!sameSuit & (card.card_type == Joker));
+    const bool high = trick.empty() | beats;
     card.isHigh = high;
-    for (CARD& c : trick) c.isHigh = c.isHigh & !high;
+    marked.isHigh = marked.isHigh & !high;
+    const int at = trick.size();
     trick.push_back(card);
+    return high ? at : markedAt;
 }
 
-// The winning seat: the joker, then the bowers by colour, then the highest trump or led card.
-int GetHandWinnerIndex(std::span<const CARD> trick, CardType Joker, bool isRedJoker, bool isBlackJoker);
+inline void updateHighCardList(TrickCards& trick, CARD card, CardType Joker) {
+    updateHighCardList(trick, HighCardPosition(trick), card, Joker);
+}
+
+inline void updateHighCardList(Trick& trick, CARD card, CardType Joker) {
+    trick.highAt = std::int8_t(updateHighCardList(trick.DeckCardlist, trick.highAt, card, Joker));
+}
+
+// The winner rule settled for one contract: each card's rank by its key (suit code + 1) * 16 +
+// value, when it is of the led suit and when it is not. The joker, then the jack of L (red
+// trumps) or K (black trumps), then the other jack of the colour, then trumps by value, then the
+// led suit by value; other cards cannot win.
+struct TrickRanking {
+    // [key] for a card not of the led suit, [80 + key] for one of the led suit.
+    std::array<std::uint8_t, 160> rank{};
+};
+TrickRanking MakeTrickRanking(CardType Joker, bool isRedJoker, bool isBlackJoker);
+
+// The winning seat (the _deckindex of the winning card).
+int GetHandWinnerIndex(const TrickCards& trick, const TrickRanking& ranking);
+int GetHandWinnerIndex(const TrickCards& trick, CardType Joker, bool isRedJoker, bool isBlackJoker);
 
 // The suit to follow: a led joker is read as a card of the trump suit (N with no trumps).
-inline CardType LedSuit(std::span<const CARD> trick, CardType Joker) {
+inline CardType LedSuit(const TrickCards& trick, CardType Joker) {
     if (trick.empty()) return CardType::N;
     return trick[0].isJoker() ? Joker : trick[0].card_type;
 }
 
 // The follow-suit rule: follow the led suit if you can; void in a led trump, the joker must go.
 // A jack keeps its printed suit here.
-bool IsPlayable(const CardList& hand, std::span<const CARD> trick, CardType Joker, const CARD& card);
-// Bit i set: hand[i] may be played. Selections rather than branches: it is asked at every card.
-inline std::uint32_t PlayableMask(const CardList& hand, const CardArray<4>& trick, CardType Joker) {
+bool IsPlayable(const CardList& hand, const TrickCards& trick, CardType Joker, const CARD& card);
+
+// Positions (CardList::at) of the cards the hand may play. Asked at every card played, so the
+// cases are chosen by masks rather than branches.
+inline std::uint32_t PlayableMask(const CardList& hand, const TrickCards& trick, CardType Joker) {
     const std::uint32_t all = hand.held();
-    const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;  // entry 0 exists even when empty
+    const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;  // slot 0 exists even when empty
     const std::uint32_t ledCards = hand.suitMask(led);
     const std::uint32_t joker = hand.suitMask(CardType::N);
-    const bool jokerMustGo = (led == Joker) & (ledCards == 0) & (joker != 0);
-    const std::uint32_t following = jokerMustGo ? joker : (ledCards != 0 ? ledCards : all);
-    return trick.empty() ? all : following;
-}
-
-inline std::uint32_t PlayableMask(const CardList& hand, std::span<const CARD> trick, CardType Joker) {
-    CardArray<4> copy;
-    for (std::size_t i = 0; i < trick.size() && i < 4; ++i) copy.push_back(trick[i]);
-    return PlayableMask(hand, copy, Joker);
+    const std::uint32_t jokerMustGo = -std::uint32_t((led == Joker) & (ledCards == 0) & (joker != 0));
+    const std::uint32_t following = ledCards | (-std::uint32_t(ledCards == 0) & all);  // else anything
+    const std::uint32_t answer = (jokerMustGo & joker) | (~jokerMustGo & following);
+    const std::uint32_t leading = -std::uint32_t(trick.empty());
+    return (leading & all) | (~leading & answer);
 }
 
 }  // namespace fh

@@ -1,5 +1,6 @@
 #include "robots/robot_bid.h"
 
+#include <array>
 #include <cstdint>
 
 #include "engine/bid.h"
@@ -9,40 +10,69 @@ namespace fh {
 
 namespace {
 
-// The counts of one hand that the partnership shares. The joker counts on both colours.
-void CountShared(const CardList& cards, BidCounts& n) {
-    const std::uint32_t joker = cards.suitMask(CardType::N);
-    const std::uint32_t red = cards.suitMask(CardType::S) | cards.suitMask(CardType::L) | joker;
-    const std::uint32_t black = cards.suitMask(CardType::F) | cards.suitMask(CardType::K) | joker;
-    const std::uint32_t kingsUp = cards.valuesFrom(13);
-    n.nS += CountBits(cards.suitMask(CardType::S));
-    n.nF += CountBits(cards.suitMask(CardType::F));
-    n.nL += CountBits(cards.suitMask(CardType::L));
-    n.nK += CountBits(cards.suitMask(CardType::K));
-    n.redHigh += CountBits(kingsUp & red);
-    n.blackHigh += CountBits(kingsUp & black);
-    n.high += CountBits(cards.valuesFrom(12));
+// Each card's share of the five counts that depend on its value, one byte each (redHigh,
+// blackHigh, high, ownJ, ownT), by card key (suit code + 1) * 16 + value: a hand is counted with
+// one addition per card. The joker (code 0) counts on both colours.
+constexpr std::array<std::uint64_t, 80> MakeShares() {
+    std::array<std::uint64_t, 80> shares{};
+    for (int code = 0; code < 5; ++code) {
+        const bool red = code == 0 || code == 1 || code == 3;    // joker, S, L
+        const bool black = code == 0 || code == 2 || code == 4;  // joker, F, K
+        for (int v = 0; v < 16; ++v) {
+            const bool top = v >= 13;
+            shares[code * 16 + v] = std::uint64_t(top && red) | std::uint64_t(top && black) << 8 |
+                                    std::uint64_t(v >= 12) << 16 | std::uint64_t(v >= 11) << 24 |
+                                    std::uint64_t(v >= 10) << 32;
+        }
+    }
+    return shares;
+}
+constexpr std::array<std::uint64_t, 80> kShares = MakeShares();
+constexpr std::uint64_t kSharedLanes = 0xFFFFFF;  // a partner's cards count in the first three only
+
+int KeyOf(const CARD& c) {
+    return (int(c.card_type) + 1) * 16 + (c.card_value & 15);
+}
+
+// The shares of both hands, in one pass over every position (a position not held adds 0).
+std::uint64_t SharesOf(const CardList& own, const CardList& partner) {
+    std::uint64_t sum = 0;
+    for (int p = 0; p < CardList::kCapacity; ++p) {
+        const std::uint64_t ownHeld = -std::uint64_t((own.held() >> p) & 1u);
+        const std::uint64_t partnerHeld = -std::uint64_t((partner.held() >> p) & 1u) & kSharedLanes;
+        sum += (kShares[KeyOf(own.at(p))] & ownHeld) + (kShares[KeyOf(partner.at(p))] & partnerHeld);
+    }
+    return sum;
+}
+
+int Lane(std::uint64_t sum, int lane) {
+    return int((sum >> (8 * lane)) & 0xFF);
+}
+
+// Both hands' positions of a suit in one word, own in the low half: one count for the pair.
+int CountSuit(const CardList& own, const CardList& partner, CardType suit) {
+    return CountBits(own.suitMask(suit) | (partner.suitMask(suit) << 16));
 }
 
 bool InWindow(int count, int a) {
-    return count >= a && count <= a + 2;
+    return (count >= a) & (count <= a + 2);
 }
 
 // Each suit is paired with the high cards of the other colour.
 bool TestK(const BidCounts& n, int a, int t) {
-    return InWindow(n.nK, a) && n.redHigh > t;
+    return InWindow(n.nK, a) & (n.redHigh > t);
 }
 bool TestS(const BidCounts& n, int a, int t) {
-    return InWindow(n.nS, a) && n.blackHigh > t;
+    return InWindow(n.nS, a) & (n.blackHigh > t);
 }
 bool TestF(const BidCounts& n, int a, int t) {
-    return InWindow(n.nF, a) && n.redHigh > t;
+    return InWindow(n.nF, a) & (n.redHigh > t);
 }
 bool TestL(const BidCounts& n, int a, int t) {
-    return InWindow(n.nL, a) && n.blackHigh > t;
+    return InWindow(n.nL, a) & (n.blackHigh > t);
 }
 bool HighIn(const BidCounts& n, int lo, int hi) {
-    return n.high >= lo && n.high <= hi;
+    return (n.high >= lo) & (n.high <= hi);
 }
 
 // One ladder: every test that holds replaces the choice, so the last one holding wins.
@@ -70,11 +100,17 @@ int LongSuitChoice(const BidCounts& n) {
 }  // namespace
 
 BidCounts CountBidCards(const CardList& own, const CardList& partner) {
+    const std::uint64_t shares = SharesOf(own, partner);
     BidCounts n;
-    CountShared(own, n);
-    CountShared(partner, n);
-    n.ownJ = CountBits(own.valuesFrom(11));
-    n.ownT = CountBits(own.valuesFrom(10));
+    n.nS = CountSuit(own, partner, CardType::S);
+    n.nF = CountSuit(own, partner, CardType::F);
+    n.nL = CountSuit(own, partner, CardType::L);
+    n.nK = CountSuit(own, partner, CardType::K);
+    n.redHigh = Lane(shares, 0);
+    n.blackHigh = Lane(shares, 1);
+    n.high = Lane(shares, 2);
+    n.ownJ = Lane(shares, 3);
+    n.ownT = Lane(shares, 4);
     return n;
 }
 

@@ -41,8 +41,53 @@ std::uint32_t UpToAce(const CardList& hand) {
     return hand.held() & ~hand.suitMask(CardType::N);
 }
 
+// The first and last position in a mask, -1 for none; written to compile without branches.
+int FirstIn(std::uint32_t mask) {
+    return std::countr_zero(mask) | -int(mask == 0);
+}
+
 int LastIn(std::uint32_t mask) {
-    return mask != 0 ? 31 - std::countl_zero(mask) : -1;
+    return 31 - std::countl_zero(mask);  // 32 leading zeros make -1
+}
+
+// The lowest (highest) card among the positions of one suit. A hand in order answers at once.
+int LowestOfSuit(const CardList& hand, std::uint32_t suitPositions) {
+    return hand.ordered() ? FirstIn(suitPositions) : LowestIn(hand, suitPositions);
+}
+
+int HighestOfSuit(const CardList& hand, std::uint32_t suitPositions) {
+    return hand.ordered() ? LastIn(suitPositions) : HighestIn(hand, suitPositions);
+}
+
+constexpr CardType kAllSuits[] = {CardType::N, CardType::S, CardType::F, CardType::L, CardType::K};
+constexpr int kNoKey = 1 << 20;
+
+// The lowest card of the hand (the joker counting 15, or left out), ties to the later card. In
+// a hand in order only the first card of each suit can be it. Value and position go in one key,
+// (value, later first), so that the choice is a plain minimum.
+int LowestOfHand(const CardList& hand, bool withJoker) {
+    if (!hand.ordered()) return LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
+    int best = kNoKey;
+    for (CardType suit : kAllSuits) {
+        const std::uint32_t positions = hand.suitMask(suit) & (withJoker || suit != CardType::N ? ~0u : 0u);
+        const int p = std::countr_zero(positions) & 15;
+        const int key = hand.at(p).card_value * 16 + (15 - p);
+        best = std::min(best, positions != 0 ? key : kNoKey);
+    }
+    return best == kNoKey ? -1 : 15 - (best & 15);
+}
+
+// The highest card of the hand, ties to the later card: in a hand in order, a suit's last card.
+int HighestOfHand(const CardList& hand) {
+    if (!hand.ordered()) return HighestIn(hand, hand.held());
+    int best = -1;
+    for (CardType suit : kAllSuits) {
+        const std::uint32_t positions = hand.suitMask(suit);
+        const int p = LastIn(positions) & 15;
+        const int key = hand.at(p).card_value * 16 + p;
+        best = std::max(best, positions != 0 ? key : -1);
+    }
+    return best < 0 ? -1 : best & 15;
 }
 
 }  // namespace
@@ -56,60 +101,65 @@ int HighCardOfSameSuit(const CardList& hand, CardType suit) {
 }
 
 int LowCardOfSameSuit(const CardList& hand, CardType suit) {
-    return LowestIn(hand, hand.suitMask(suit) & UpToAce(hand));
+    return LowestOfSuit(hand, hand.suitMask(suit) & UpToAce(hand));
 }
 
-int getSameSuitCard(const CardList& hand, std::span<const CARD> trick, CardType Joker) {
+int getSameSuitCard(const CardList& hand, const TrickCards& trick, CardType Joker) {
     const CardType led = trick[0].card_type;
-    const CARD* marked = getTableHighCard(trick);
-    const int markedValue = marked ? marked->card_value : 0;
+    const CARD& marked = trick[HighCardPosition(trick) & 3];
+    const int markedValue = marked.card_value;
+    const std::uint32_t ledCards = hand.suitMask(led);
 
+    // The value of the last card of the led suit above the marked card (in a hand in order, the
+    // last card of the suit or none).
     int target = 0;
-    for (std::uint32_t m = hand.suitMask(led); m != 0; m &= m - 1) {
-        const int value = hand.at(std::countr_zero(m)).card_value;
-        target = value > markedValue ? value : target;  // the last one above the marked card
-    }
-    if (trick.size() == 3) {
-        // Playing last: let the partner's winning card stand, and do not chase a trump.
-        if (trick[1].isHigh) {
-            target = 0;
-        } else if (led != Joker && marked && marked->card_type == Joker) {
-            target = 0;
+    if (hand.ordered()) {
+        const int last = hand.at(LastIn(ledCards) & 15).card_value;
+        target = last > markedValue ? last : 0;
+    } else {
+        for (std::uint32_t m = ledCards; m != 0; m &= m - 1) {
+            const int value = hand.at(std::countr_zero(m)).card_value;
+            target = value > markedValue ? value : target;
         }
     }
-    if (target > markedValue) return HighCardOfSameSuit(hand, led);
-    return LowCardOfSameSuit(hand, led);
+    // Playing last: let the partner's winning card stand, and do not chase a trump.
+    const bool yields =
+        (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
+    target = yields ? 0 : target;
+    const int high = HighCardOfSameSuit(hand, led);
+    const int low = LowCardOfSameSuit(hand, led);
+    return target > markedValue ? high : low;
 }
 
 int GetPlayerCardWhenFirstTurn(const CardList& hand, bool misere) {
     if (misere) {
-        const int low = LowestIn(hand, UpToAce(hand));
-        return low >= 0 ? low : (hand.empty() ? -1 : 0);
+        const int low = LowestOfHand(hand, false);
+        return low >= 0 ? low : FirstIn(hand.held());  // only the joker left
     }
-    return HighestIn(hand, hand.held());
+    return HighestOfHand(hand);
 }
 
-int GetPlayerCardWhenOtherTurn(const CardList& hand, std::span<const CARD> trick, CardType Joker, bool misere,
+int GetPlayerCardWhenOtherTurn(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
                                Random& random) {
     const CARD& ledCard = trick[0];
     const CardType led = ledCard.card_type;
     if (misere) {
         // Misère followers play high or low at random, when they can follow at all.
         const bool low = random.Range(0, 10) <= 4;
-        const int pick = low ? LowCardOfSameSuit(hand, led) : HighestIn(hand, hand.suitMask(led));
+        const int pick = low ? LowCardOfSameSuit(hand, led) : HighestOfSuit(hand, hand.suitMask(led));
         if (pick >= 0) return pick;
     }
-    if (ledCard.isJoker() && Joker != CardType::N && isCardExist(hand, Joker)) {
+    if (ledCard.isJoker() & (Joker != CardType::N) & isCardExist(hand, Joker)) {
         return LowCardOfSameSuit(hand, Joker);
     }
     if (isCardExist(hand, led)) return getSameSuitCard(hand, trick, Joker);
     if (led == Joker && isCardExist(hand, CardType::N)) {
         return HighCardOfSameSuit(hand, CardType::N);  // void in a led trump: the joker must go
     }
-    return LowestIn(hand, hand.held());
+    return LowestOfHand(hand, true);
 }
 
-CARD RobotChooseCard(const CardList& hand, std::span<const CARD> trick, CardType Joker, bool misere,
+CARD RobotChooseCard(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
                      Random& random) {
     const int pick = trick.empty() ? GetPlayerCardWhenFirstTurn(hand, misere)
                                    : GetPlayerCardWhenOtherTurn(hand, trick, Joker, misere, random);
@@ -118,7 +168,7 @@ CARD RobotChooseCard(const CardList& hand, std::span<const CARD> trick, CardType
 
 int RobotChooseCardPosition(const Hand& hand, int id, Random& random) {
     const CardList& cards = hand.player_cards(id);
-    const std::span<const CARD> trick = hand.DeckCardlist();
+    const TrickCards& trick = hand.DeckCardlist();
     return trick.empty() ? GetPlayerCardWhenFirstTurn(cards, hand.misere())
                          : GetPlayerCardWhenOtherTurn(cards, trick, hand.Joker(), hand.misere(), random);
 }

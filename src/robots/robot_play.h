@@ -3,6 +3,7 @@
 #include <span>
 
 #include "engine/card_list.h"
+#include "engine/trick.h"
 #include "platform/random.h"
 
 namespace fh {
@@ -19,14 +20,14 @@ int HighCardOfSameSuit(const CardList& hand, CardType suit);
 int LowCardOfSameSuit(const CardList& hand, CardType suit);
 // Following suit: win if the marked card can be beaten, else go low; the last to play never
 // beats its partner's winning card nor tries to over-follow a trump on a side suit.
-int getSameSuitCard(const CardList& hand, std::span<const CARD> trick, CardType Joker);
+int getSameSuitCard(const CardList& hand, const TrickCards& trick, CardType Joker);
 // Leading: the highest card, or in misère the lowest (the joker only when nothing else is left).
 int GetPlayerCardWhenFirstTurn(const CardList& hand, bool misere);
-int GetPlayerCardWhenOtherTurn(const CardList& hand, std::span<const CARD> trick, CardType Joker, bool misere,
+int GetPlayerCardWhenOtherTurn(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
                                Random& random);
 
 // The card the robot plays: a card of its hand.
-CARD RobotChooseCard(const CardList& hand, std::span<const CARD> trick, CardType Joker, bool misere,
+CARD RobotChooseCard(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
                      Random& random);
 CARD RobotChooseCard(const Hand& hand, int id, Random& random);
 // The same choice as its position in the robot's hand.

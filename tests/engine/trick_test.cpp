@@ -117,7 +117,7 @@ TEST(Playable, FollowSuitAndTheJokerCases) {
          {"J_15", "K_5", "L_4"}},
     };
     for (const Case& c : cases) {
-        const std::vector<CARD> trick = testing::Cards(c.trick);
+        const TrickCards trick = TrickOf(c.trick, c.trump);
         const CardList hand = testing::HandOf(c.hand);
         const std::vector<CARD> want = testing::Cards(c.playable);
         for (const CARD& card : hand) {
