@@ -320,7 +320,7 @@ void CardDistribution::setRawCards(std::vector<CardCell*>& row, float Y, bool us
         CardCell* cell = row[std::size_t(i)];
         // A new layout takes over from any arrival still under way.
         cell->KillTweens();
-        cell->rotation = {};
+        if (cell->rotation != Vec3{}) cell->DORotate({}, 0.4);
         cell->DOMove({d * (float(i) - float(n - 1) / 2), Y}, 0.4);
         cell->SetAsLastSibling();
         if (user) cell->SetHitWidth(i + 1 < n ? d : cell->size.x);
@@ -542,6 +542,7 @@ void CardDistribution::BeginDiscardChoice() {
     for (CardCell* c : UserCards) c->isUp = false;
     throwButton->Button().interactable = false;
     throwButton->active = true;
+    throwHint->Text().text = "Choose 3 cards to put away";
     throwHint->active = true;
     isCardThrown = true;
     KickAutoplay();
@@ -561,6 +562,7 @@ void CardDistribution::ChoiceTap(CardCell& cell) {
         RaiseCard(cell, true);
     }
     throwButton->Button().interactable = SelectedCards.size() == 3;
+    throwHint->Text().text = "Choose 3 cards to put away · " + std::to_string(SelectedCards.size()) + " of 3";
 }
 
 void CardDistribution::RaiseCard(CardCell& cell, bool up) {
@@ -636,10 +638,7 @@ void CardDistribution::RobotDiscards() {
 
 void CardDistribution::PartnerDropCards(int partnerId) {
     std::vector<CardCell*>& cells = SeatCards(partnerId);
-    for (CardCell* cell : cells) {
-        cell->ShowFace();  // the hand is laid down for all to see as it goes
-        FlyAway(*cell, 2.0, 1.0, false);
-    }
+    for (CardCell* cell : cells) FlyAway(*cell, 2.0, 1.0, false);
     cells.clear();
     updatePlayersCardCount();
 }

@@ -147,8 +147,11 @@ void PlayingScript::Start() {
     if (gs.TableDeck)
         for (Node* pile : {DackCard, WestDeck})
             for (const auto& child : pile->Children()) child->Image().picture = gs.TableDeck;
-    // 2. with a banner advertisement the table leaves it the bottom of the screen
-    if (auto ads = TableLinks::Get().adsEnabled; ads && ads()) position.y = kLogicalHeight * 0.07f / 2;
+    // 2. with a banner advertisement the table keeps to the screen above it
+    if (auto ads = TableLinks::Get().adsEnabled; ads && ads()) {
+        scale = {0.93f, 0.93f};
+        position.y = kLogicalHeight * 0.07f / 2;
+    }
     // 3. the seats and the fee
     RefreshSeats();
     BootAmountText->Text().text = FormatNumber(gs._tableInfo.boot_amount);

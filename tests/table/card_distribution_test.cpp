@@ -156,7 +156,13 @@ TEST_F(TableFlowTest, TheThrowButtonWaitsForExactlyThreeRaisedCards) {
     ASSERT_EQ(hand.size(), 13u);
     EXPECT_FALSE(button->Button().interactable);
 
+    // Only the user's own hand answers during the choice.
+    Engine().OnCardTap(*Engine().RoboCards1.front());
+    EXPECT_TRUE(Engine().SelectedCards.empty());
+    EXPECT_FALSE(Gs()._tableInfo._isbided);
+
     Tap("card_" + hand[0]);
+    EXPECT_TRUE(Gs()._tableInfo._isbided);
     EXPECT_FALSE(button->Button().interactable);
     Tap("throw");  // one raised card is not a discard
     EXPECT_TRUE(Engine().isCardThrown);
@@ -220,6 +226,78 @@ TEST_F(TableFlowTest, TheBidBoxTakesOneChoiceFromTheAwaitedSeatOnly) {
     for (std::size_t i = 1; i < bids.size(); ++i) EXPECT_EQ(bids[i].seat, (bids[i - 1].seat + 1) % 4) << i;
     Advance(0.5);
     EXPECT_EQ(Engine().hand().bids().size(), bids.size());
+}
+
+TEST_F(TableFlowTest, AUserMisereSendsThePartnersHandAwayAndTricksGoRoundThreeSeats) {
+    ASSERT_TRUE(AdvanceUntil([&] { return BidBoxOpen(); }));
+    Tap("misere");
+    Tap("playMisere");
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().isCardThrown; }));
+    EXPECT_TRUE(Engine().isMisere);
+    EXPECT_EQ(Engine().Joker, CardType::N);
+    EXPECT_EQ(Engine().contractBid, 0);
+    EXPECT_EQ(Table().fourPlayers[0]->miseres->Text().text, "Misère");
+    EXPECT_EQ(Table().fourPlayers[0]->joker->Text().text, "NT");
+    const std::vector<std::string> hand = UserHand();
+    for (int i = 0; i < 3; ++i) Tap("card_" + hand[std::size_t(i)]);
+    Tap("throw");
+    EXPECT_TRUE(Engine().RoboCards2.empty());
+    EXPECT_TRUE(Engine().hand().player_cards(2).empty());
+
+    SetAutoplay(true);
+    ASSERT_TRUE(AdvanceUntil([&] { return Table().PlayingRound == 1; }, 200, 0.1));
+    const auto tricks = Engine().hand().tricks();
+    ASSERT_FALSE(tricks.empty());
+    for (const TrickRecord& t : tricks) {
+        EXPECT_EQ(t.plays.size(), 3);
+        for (const CARD& c : t.plays) EXPECT_NE(c._deckindex, 2);
+    }
+    const bool failed = tricks.back().winner == 0;
+    EXPECT_EQ(Gs().RoundScore.back().score, (std::vector<int>{failed ? -250 : 250, 0}));
+    // A misère ends with its contractor's first trick, or goes all ten.
+    for (std::size_t i = 0; i + 1 < tricks.size(); ++i) {
+        EXPECT_NE(tricks[i].winner, 0) << i;
+    }
+    if (!failed) {
+        EXPECT_EQ(tricks.size(), 10u);
+    }
+    EXPECT_FALSE(Engine().isMisere);  // cleared with the hand
+}
+
+// Every seat passes on this deal, however often it is dealt again.
+const std::vector<std::string> kAllPassDeal = {
+    "K_11", "L_14", "L_11", "F_6",  "F_12", "L_13", "K_9",  "S_14", "F_13", "L_9",  "J_15",
+    "F_14", "S_9",  "F_11", "F_10", "L_12", "S_6",  "K_10", "S_4",  "F_8",  "S_10", "L_5",
+    "L_7",  "K_5",  "S_8",  "K_8",  "L_6",  "S_7",  "S_13", "S_12", "L_4",  "K_13", "L_10",
+    "F_5",  "F_9",  "L_8",  "K_7",  "S_11", "K_12", "K_6",  "F_7",  "S_5",  "K_14"};
+
+TEST_F(TableTest, FourPassesClearTheHandsAfterASecondAndDealAgainAfterAnother) {
+    SeatTable();
+    UseDeck(kAllPassDeal);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (BidBoxOpen()) Tap("pass");
+        return Engine().HasHand() && Engine().hand().phase() == Phase::Redeal;
+    }));
+    EXPECT_EQ(Engine().Bidder_Turn, 0);
+    const auto records = TableHands();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0]["contract"].is_null());
+    for (PlayerRend* rend : Table().fourPlayers) EXPECT_EQ(rend->passMsg->Text().text, "Pass");
+
+    Advance(0.9);
+    EXPECT_EQ(UserHand().size(), 10u);
+    Advance(0.2);
+    EXPECT_TRUE(UserHand().empty());
+    for (int seat = 1; seat < 4; ++seat) EXPECT_TRUE(Engine().SeatCards(seat).empty());
+    for (PlayerRend* rend : Table().fourPlayers) {
+        EXPECT_FALSE(rend->passMsg->active);
+        EXPECT_EQ(rend->passMsg->Text().text, "pass");
+    }
+    EXPECT_EQ(Engine().HighestBid, -1);
+    Advance(1.0);
+    EXPECT_EQ(Engine().Bidder_Turn, 1);  // the first bidder moves on
+    EXPECT_EQ(Engine().hand().phase(), Phase::Auction);
+    EXPECT_FALSE(Engine().userTempCard.empty());  // the deal is under way
 }
 
 }  // namespace fh::test
