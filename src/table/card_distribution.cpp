@@ -381,8 +381,17 @@ Task CardDistribution::SelectNextBid(int biderId) {
 
 void CardDistribution::BidSelected(int bid, int id) {
     if (!AwaitingBidFrom(id)) return;  // one choice per turn, and only from the awaited seat
-    const MoveOutcome out = ApplyMove(Move::MakeBid(id, bid));
-    if (!out.ok()) return;
+    MoveOutcome out = ApplyMove(Move::MakeBid(id, bid));
+    if (!out.ok()) {
+        // A refused choice never stalls the auction: the user chooses again, a robot passes.
+        if (id == 0) {
+            UserSelectedBid();
+            return;
+        }
+        bid = kPass;
+        out = ApplyMove(Move::MakeBid(id, bid));
+        if (!out.ok()) return;
+    }
     awaitingBid_ = false;
     ShowBidAt(id, bid);
     const Hand& h = hand();
@@ -620,9 +629,15 @@ void CardDistribution::FlyAway(CardCell& cell, double flight, double destroyAfte
 
 void CardDistribution::RobotDiscards() {
     const int contractor = Gs()._tableInfo.higherBidderIndex;
-    const Move move = ChooseRobotMove(hand(), Rng());
-    const MoveOutcome out = ApplyMove(move);
-    if (!out.ok()) return;
+    Move move = ChooseRobotMove(hand(), Rng());
+    MoveOutcome out = ApplyMove(move);
+    if (!out.ok()) {  // refused: the first three cards held go
+        const CardList& held = hand().player_cards(contractor);
+        if (held.size() < 3) return;
+        move = Move::MakeDiscard(contractor, {held[0], held[1], held[2]});
+        out = ApplyMove(move);
+        if (!out.ok()) return;
+    }
     std::vector<CardCell*>& cells = SeatCards(contractor);
     for (const CARD& card : move.discards) {
         CardCell* cell = FindCell(cells, card);
@@ -767,8 +782,14 @@ void CardDistribution::RobotThrowCard(int id) {
     const Move move = ChooseRobotMove(hand(), Rng());
     std::vector<CardCell*>& cells = SeatCards(id);
     CardCell* cell = FindCell(cells, move.card);
-    const MoveOutcome out = ApplyMove(move);
-    if (!out.ok() || !cell) return;
+    MoveOutcome out = cell ? ApplyMove(move) : MoveOutcome(MoveResult::NotInHand);
+    if (!out.ok()) {  // the rule's choice was refused: the first card the rules allow goes
+        const CardList playable = hand().PlayableCards(id);
+        cell = playable.empty() ? nullptr : FindCell(cells, playable[0]);
+        if (!cell) return;
+        out = ApplyMove(Move::MakePlay(id, playable[0]));
+        if (!out.ok()) return;
+    }
     if (out.trickComplete()) {
         trickPending_ = true;
         trickWinner_ = out.trickWinner();
