@@ -30,7 +30,7 @@ void BM_HandsDealToScore(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HandsDealToScore);
+BENCHMARK(BM_HandsDealToScore)->MinTime(2.0);
 
 // Positions to decide from, gathered by playing seeded hands: auction turns and card turns. Few
 // enough to stay in cache, as the hand in play does at the table.
@@ -166,7 +166,7 @@ void BM_ReferenceHand(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(table.PlayHand(random));
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReferenceHand);
+BENCHMARK(BM_ReferenceHand)->MinTime(2.0);
 
 // The budget's ratio, read in one run: blocks of engine hands and reference hands alternate, so
 // that the load of a shared machine weighs on both alike.
@@ -199,7 +199,7 @@ void BM_RatioToReference(benchmark::State& state) {
     state.counters["reference_hands_per_s"] = double(hands) / referenceSeconds;
     state.counters["ratio"] = referenceSeconds / engineSeconds;
 }
-BENCHMARK(BM_RatioToReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RatioToReference)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace fh

@@ -110,8 +110,9 @@ public:
     // place makes it false): the lowest and highest card of a suit are then its first and last.
     bool ordered() const { return ordered_; }
 
-    // Positions: bit p set for each held card at position p.
+    // Positions: bit p set for each held card at position p; every one is below used().
     std::uint32_t held() const { return held_; }
+    int used() const { return next_; }
     std::uint32_t suitMask(CardType suit) const { return masks_[int(suit) + 1]; }
     const CARD& at(int position) const { return cards_[position]; }
     // The position of the i-th held card.

@@ -1,5 +1,6 @@
 #include "robots/robot_bid.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -37,7 +38,8 @@ int KeyOf(const CARD& c) {
 // The shares of both hands, in one pass over every position (a position not held adds 0).
 std::uint64_t SharesOf(const CardList& own, const CardList& partner) {
     std::uint64_t sum = 0;
-    for (int p = 0; p < CardList::kCapacity; ++p) {
+    const int used = std::max(own.used(), partner.used());
+    for (int p = 0; p < used; ++p) {
         const std::uint64_t ownHeld = -std::uint64_t((own.held() >> p) & 1u);
         const std::uint64_t partnerHeld = -std::uint64_t((partner.held() >> p) & 1u) & kSharedLanes;
         sum += (kShares[KeyOf(own.at(p))] & ownHeld) + (kShares[KeyOf(partner.at(p))] & partnerHeld);
