@@ -246,6 +246,7 @@ void CardDistribution::CardassignToPlayer() {
     thrownCardRef = table::kThrowAt;
     if (!(shuffleDeck_ ? game.CardassignToPlayer(Rng()) : game.DealUnshuffled())) return;
     SyncDeckToGS();
+    for (Node* container : AllUserCardParent) container->DestroyChildren();
     for (auto* list : {&UserCards, &RoboCards1, &RoboCards2, &RoboCards3, &userTempCard}) list->clear();
     _DeckCARDCELLlist.clear();
     SelectedCards.clear();
