@@ -18,8 +18,12 @@ namespace fh {
 GS* GS::Inst = nullptr;
 
 namespace {
-Services& Svc() { return Runtime::Get().GetServices(); }
-KeyValueStore& Store() { return *Svc().store; }
+Services& Svc() {
+    return Runtime::Get().GetServices();
+}
+KeyValueStore& Store() {
+    return *Svc().store;
+}
 
 std::string FirstCodePoints(const std::string& text, std::size_t count) {
     std::size_t seen = 0;
@@ -161,7 +165,9 @@ void GS::SaveProfileNow() {
     Store().Flush();
 }
 
-nlohmann::ordered_json GS::ProfileJson() const { return nlohmann::ordered_json(_profileInfo); }
+nlohmann::ordered_json GS::ProfileJson() const {
+    return nlohmann::ordered_json(_profileInfo);
+}
 
 void GS::LoadNextScene(const std::string& scene) {
     NextScene = scene;
@@ -173,7 +179,9 @@ std::string GS::getShareRateUrl() const {
     return s.GetString("store_web_page") + s.GetString("package_id");
 }
 
-std::string GS::getSTORELink() const { return Svc().settings->GetString("developer_page"); }
+std::string GS::getSTORELink() const {
+    return Svc().settings->GetString("developer_page");
+}
 
 void GS::AuthenticateGPG() {
     if (signInSink)
@@ -182,7 +190,9 @@ void GS::AuthenticateGPG() {
         LogInfo("games-service sign-in is not available");
 }
 
-void GS::AddRobot(ProfileData& profile) { fh::AddRobot(profile, RosterFile(), *Svc().random); }
+void GS::AddRobot(ProfileData& profile) {
+    fh::AddRobot(profile, RosterFile(), *Svc().random);
+}
 
 Picture GS::AvatarFor(int id) const {
     const std::string name = "U_" + std::to_string(id);
@@ -194,8 +204,9 @@ Picture GS::AvatarFor(int id) const {
 void GS::LoadGameWithTableInfo() {
     if (seatingPending_) return;  // a second tap during the wait must not seat (and pay) twice
     _tableInfo.numOfPlayer = numOfPlayer;
-    Seating seating = SeatTable(_profileInfo, _tableInfo.boot_amount, numOfPlayer, RosterFile(), profile_pic,
-                                [this](int id) { return AvatarFor(id); }, *Svc().random);
+    Seating seating = SeatTable(
+        _profileInfo, _tableInfo.boot_amount, numOfPlayer, RosterFile(), profile_pic,
+        [this](int id) { return AvatarFor(id); }, *Svc().random);
     if (!seating.Ok()) {
         LogWarning("table not seated: " + seating.refusal);
         ShowToastMsg("No players are free for this table right now. Please choose a smaller table.", 2);
@@ -233,7 +244,9 @@ void GS::ShowCustomToastMessage(double chips, float wait) {
     }(*this, chips, wait));
 }
 
-bool GS::internetAvail() const { return Svc().device->IsReachable(); }
+bool GS::internetAvail() const {
+    return Svc().device->IsReachable();
+}
 
 void GS::SendEvent(const std::string& name, const nlohmann::ordered_json& params) {
     Runtime::Get().Events().analytics.emplace_back(name, params.dump());

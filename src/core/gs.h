@@ -56,7 +56,7 @@ public:
     // --- constant tables
     static constexpr std::array<int, 4> magicTime = {60, 120, 180, 360};
     static constexpr std::array<int, 4> respectiveChips = {2000, 3000, 4000, 5000};
-    static constexpr std::array<double, 13> betOptions = {500,   1000,  2000,   3000,   5000,   10000,  15000,
+    static constexpr std::array<double, 13> betOptions = {500,   1000,  2000,  3000,   5000,   10000,  15000,
                                                           20000, 25000, 50000, 100000, 500000, 1000000};
 
     // --- start-up, saving and scenes
@@ -86,7 +86,8 @@ public:
     void ResetScoreCard() { RoundScore.clear(); }
 
     // --- outside services, bound by their own systems; until then they only record
-    void SendEvent(const std::string& name, const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
+    void SendEvent(const std::string& name,
+                   const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
     void submitTrackingQuery(const std::vector<std::string>& names);
     std::function<void(const std::vector<std::string>&)> trackingSink;
     std::function<void()> signInSink;

@@ -10,16 +10,16 @@
 namespace fh {
 
 const std::vector<std::string> kGirlNames = {
-    "Aanya", "Aarna",   "Advika", "Binita", "Chara",  "Daksha", "Dhriti",    "Darika", "Ekaja",
-    "Ela ",  "Estaa",   "Eshika", "Eshana", "Ekiya",  "Forum",  "Falak",     "Geetika", "Hiral",
-    "Hemangini", "Ishani", "Idika", "Jeevika", "Jiera", "Kashvi", "Krisha", "Lekha",  "Mihika",
-    "Nyra",  "Pihu",    "Prisha", "Ridhi",  "Saira",  "Shravya", "Turvi",    "Yashica"};
+    "Aanya",     "Aarna",  "Advika", "Binita",  "Chara", "Daksha",  "Dhriti", "Darika",  "Ekaja",
+    "Ela ",      "Estaa",  "Eshika", "Eshana",  "Ekiya", "Forum",   "Falak",  "Geetika", "Hiral",
+    "Hemangini", "Ishani", "Idika",  "Jeevika", "Jiera", "Kashvi",  "Krisha", "Lekha",   "Mihika",
+    "Nyra",      "Pihu",   "Prisha", "Ridhi",   "Saira", "Shravya", "Turvi",  "Yashica"};
 
 const std::vector<std::string> kBoyNames = {
-    "Aarav",  "Advik",   "Chaitanya", "Darsh",   "Darpan", "Hemang", "Ishaan",  "Jairaj",
-    "Lohit",  "Manbir",  "Mayan",     "Meet",    "Nishit", "Nihal",  "Parijat", "Pranjal",
-    "Rayaan", "Ronit",   "Reyansh",   "Samaksh", "Samesh ", "Sanket", "Sanat",  "Tejas",
-    "Umang",  "Viraj",   "Vaidik",    "Vedant",  "Yash",   "Yatin",  "Yagnesh"};
+    "Aarav",  "Advik",  "Chaitanya", "Darsh",   "Darpan",  "Hemang", "Ishaan",  "Jairaj",
+    "Lohit",  "Manbir", "Mayan",     "Meet",    "Nishit",  "Nihal",  "Parijat", "Pranjal",
+    "Rayaan", "Ronit",  "Reyansh",   "Samaksh", "Samesh ", "Sanket", "Sanat",   "Tejas",
+    "Umang",  "Viraj",  "Vaidik",    "Vedant",  "Yash",    "Yatin",  "Yagnesh"};
 
 namespace {
 std::optional<long long> WholeNumber(std::string text) {
@@ -31,7 +31,9 @@ std::optional<long long> WholeNumber(std::string text) {
     return value;
 }
 
-bool Qualifies(const PlayerDetail& p, double boot) { return p.id != 0 && p.chip > 5 * boot; }
+bool Qualifies(const PlayerDetail& p, double boot) {
+    return p.id != 0 && p.chip > 5 * boot;
+}
 
 std::size_t DistinctQualifyingIds(const std::vector<PlayerRef>& roster, double boot) {
     std::set<int> ids;
@@ -64,7 +66,8 @@ std::vector<RosterEntry> ParseRosterFile(const std::optional<std::string>& text)
             if (c.is_number_float()) chip = WholeNumber(c.dump());
         }
         if (!id || !chip || *id < std::numeric_limits<int>::min() || *id > std::numeric_limits<int>::max()) {
-            LogWarning("roster file element " + std::to_string(i) + " has no whole \"id\" and \"chip\": skipped");
+            LogWarning("roster file element " + std::to_string(i) +
+                       " has no whole \"id\" and \"chip\": skipped");
             continue;
         }
         entries.push_back({int(*id), double(*chip), i, file.size()});
@@ -84,7 +87,8 @@ void AddRobot(ProfileData& profile, const std::vector<RosterEntry>& file, Random
 }
 
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
-                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor, Random& random) {
+                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,
+                  Random& random) {
     const std::size_t robotsNeeded = std::size_t(std::max(0, numOfPlayer - 1));
     std::set<int> fileIds;
     for (const RosterEntry& e : file)

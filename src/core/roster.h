@@ -46,6 +46,7 @@ struct Seating {
 // by one copy of the file when too few different ids qualify); a stake the file itself cannot
 // seat is refused before the roster changes.
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
-                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor, Random& random);
+                  const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,
+                  Random& random);
 
 }  // namespace fh

@@ -14,15 +14,19 @@ namespace fh {
 namespace {
 using Json = nlohmann::ordered_json;
 
-Json RectJson(const Rect& r) { return Json::array({r.x, r.y, r.w, r.h}); }
+Json RectJson(const Rect& r) {
+    return Json::array({r.x, r.y, r.w, r.h});
+}
 
-Json ColorJson(const Color& c) { return Json::array({c.r, c.g, c.b, c.a}); }
+Json ColorJson(const Color& c) {
+    return Json::array({c.r, c.g, c.b, c.a});
+}
 
 void CollectMatches(Node& node, const std::string& suffix, std::vector<Node*>& out) {
     std::string path = node.Path();
-    if (path == suffix ||
-        (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-         path[path.size() - suffix.size() - 1] == '/'))
+    if (path == suffix || (path.size() > suffix.size() &&
+                           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                           path[path.size() - suffix.size() - 1] == '/'))
         out.push_back(&node);
     for (auto& child : node.Children()) CollectMatches(*child, suffix, out);
 }
@@ -102,12 +106,16 @@ Automation::Json Automation::Describe(Node& node) {
     d["active"] = node.ActiveInHierarchy();
     d["interactable"] = node.TakesInput() ? Json(node.InteractableInHierarchy()) : Json(nullptr);
     d["rect"] = RectJson(node.ScreenRect());
-    d["text"] = node.text() ? Json(node.text()->text) : node.textInput() ? Json(node.textInput()->text) : Json();
+    d["text"] = node.text()        ? Json(node.text()->text)
+                : node.textInput() ? Json(node.textInput()->text)
+                                   : Json();
     d["picture"] = node.image() && node.image()->picture ? Json(node.image()->picture.Name()) : Json();
     d["tint"] = node.image() ? ColorJson(node.image()->tint) : Json();
     d["alpha"] = node.EffectiveAlpha();
     d["fill"] = node.image() ? Json(node.image()->fillAmount) : Json();
-    d["value"] = node.slider() ? Json(node.slider()->value) : node.toggle() ? Json(node.toggle()->isOn) : Json();
+    d["value"] = node.slider()   ? Json(node.slider()->value)
+                 : node.toggle() ? Json(node.toggle()->isOn)
+                                 : Json();
     d["scale"] = Json::array({node.scale.x, node.scale.y});
     d["rotation"] = Json::array({node.rotation.x, node.rotation.y, node.rotation.z});
     return d;
@@ -242,7 +250,8 @@ void Automation::Handle(const Json& command) {
     }
 
     if (cmd == "advance") {
-        if (!command.contains("seconds") || !command["seconds"].is_number()) return Fail("advance needs \"seconds\"");
+        if (!command.contains("seconds") || !command["seconds"].is_number())
+            return Fail("advance needs \"seconds\"");
         double seconds = command["seconds"];
         if (!(seconds >= 0) || !std::isfinite(seconds)) return Fail("seconds must be a number >= 0");
         busy_ = true;
@@ -255,7 +264,8 @@ void Automation::Handle(const Json& command) {
     }
 
     if (cmd == "screenshot") {
-        if (!command.contains("path") || !command["path"].is_string()) return Fail("screenshot needs \"path\"");
+        if (!command.contains("path") || !command["path"].is_string())
+            return Fail("screenshot needs \"path\"");
         if (!host_.Screenshot(command["path"], error)) return Fail(error);
         return Answer({});
     }

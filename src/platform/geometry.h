@@ -25,8 +25,8 @@ struct Color {
     float r = 1, g = 1, b = 1, a = 1;
     friend bool operator==(Color a, Color b) = default;
     static Color Rgb(std::uint32_t rgb, float alpha = 1) {
-        return {float((rgb >> 16) & 0xFF) / 255.f, float((rgb >> 8) & 0xFF) / 255.f, float(rgb & 0xFF) / 255.f,
-                alpha};
+        return {float((rgb >> 16) & 0xFF) / 255.f, float((rgb >> 8) & 0xFF) / 255.f,
+                float(rgb & 0xFF) / 255.f, alpha};
     }
     Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
 };
@@ -43,8 +43,8 @@ struct Affine {
     Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
     friend Affine operator*(const Affine& m, const Affine& n) {
-        return {m.a * n.a + m.c * n.b,         m.b * n.a + m.d * n.b,         m.a * n.c + m.c * n.d,
-                m.b * n.c + m.d * n.d,         m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+        return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
+                m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
     }
     float Determinant() const { return a * d - b * c; }
     Affine Inverse() const {
@@ -67,7 +67,11 @@ inline constexpr float kLogicalHeight = 720.f;
 
 // Layout space has its origin at the screen centre with y up; screen space (input, screenshots,
 // the automation protocol) has its origin at the top-left with y down.
-inline Vec2 LayoutToScreen(Vec2 p) { return {p.x + kLogicalWidth / 2, kLogicalHeight / 2 - p.y}; }
-inline Vec2 ScreenToLayout(Vec2 p) { return {p.x - kLogicalWidth / 2, kLogicalHeight / 2 - p.y}; }
+inline Vec2 LayoutToScreen(Vec2 p) {
+    return {p.x + kLogicalWidth / 2, kLogicalHeight / 2 - p.y};
+}
+inline Vec2 ScreenToLayout(Vec2 p) {
+    return {p.x - kLogicalWidth / 2, kLogicalHeight / 2 - p.y};
+}
 
 }  // namespace fh

@@ -59,7 +59,7 @@ struct HttpLimits {
 // runtime calls Poll() once a frame; every callback runs inside Poll(), never inside Request(),
 // even for a request refused at once.
 class HttpClient {
-  public:
+public:
     explicit HttpClient(HttpLimits limits = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
@@ -80,7 +80,7 @@ class HttpClient {
 
     const HttpLimits& Limits() const { return limits_; }
 
-  private:
+private:
     struct Transfer;
     void Finish(std::unique_ptr<Transfer> transfer, HttpResponse response);
 

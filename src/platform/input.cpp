@@ -70,7 +70,8 @@ void Input::PointerDown(Vec2 screen) {
     if (focused_ && focused_ != focus) focused_->TextInput().focused = false;
     focused_ = focus;
     if (focused_) focused_->TextInput().focused = true;
-    if (pressed_ && pressed_->slider() && pressed_->InteractableInHierarchy()) SetSliderFromPoint(*pressed_, screen);
+    if (pressed_ && pressed_->slider() && pressed_->InteractableInHierarchy())
+        SetSliderFromPoint(*pressed_, screen);
     Notify(PointerPhase::Down, screen);
 }
 
@@ -78,11 +79,14 @@ void Input::PointerMove(Vec2 screen) {
     if (pressed_) {
         if (!dragging_ && std::hypot(screen.x - downAt_.x, screen.y - downAt_.y) > kDragThreshold) {
             dragging_ = true;
-            if (pressed_->pointer() && pressed_->pointer()->onDragBegin) pressed_->pointer()->onDragBegin(downAt_);
+            if (pressed_->pointer() && pressed_->pointer()->onDragBegin)
+                pressed_->pointer()->onDragBegin(downAt_);
         }
         if (dragging_ && pressed_) {
-            if (pressed_->slider() && pressed_->InteractableInHierarchy()) SetSliderFromPoint(*pressed_, screen);
-            if (pressed_->pointer() && pressed_->pointer()->onDragMove) pressed_->pointer()->onDragMove(screen);
+            if (pressed_->slider() && pressed_->InteractableInHierarchy())
+                SetSliderFromPoint(*pressed_, screen);
+            if (pressed_->pointer() && pressed_->pointer()->onDragMove)
+                pressed_->pointer()->onDragMove(screen);
         }
         if (Runtime* rt = Runtime::TryGet()) rt->RequestRedraw();
     }
@@ -129,7 +133,9 @@ void Input::Backspace() {
     }
 }
 
-void Input::Watch(Node* owner, Watcher fn) { watchers_.push_back({owner, std::move(fn)}); }
+void Input::Watch(Node* owner, Watcher fn) {
+    watchers_.push_back({owner, std::move(fn)});
+}
 
 void Input::Forget(Node* owner) {
     if (pressed_ == owner) pressed_ = nullptr;
@@ -141,7 +147,8 @@ void Input::Notify(PointerPhase phase, Vec2 p) {
     // A watcher may add or remove watchers, or destroy another watcher's owner.
     auto copy = watchers_;
     for (auto& w : copy) {
-        bool alive = std::any_of(watchers_.begin(), watchers_.end(), [&](auto& e) { return e.owner == w.owner; });
+        bool alive =
+            std::any_of(watchers_.begin(), watchers_.end(), [&](auto& e) { return e.owner == w.owner; });
         if (alive && w.fn) w.fn(phase, p);
     }
 }

@@ -12,15 +12,15 @@
 //         FH_RECORD(PlayerDetail, id, chips)
 //     };
 // (Written for any JSON type, so that ordered_json keeps the declaration order.)
-#define FH_RECORD(Type, ...)                                                                           \
-    template <class BasicJsonType>                                                                     \
-    friend void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {                 \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                       \
-    }                                                                                                  \
-    template <class BasicJsonType>                                                                     \
-    friend void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {               \
-        const Type nlohmann_json_default_obj{};                                                        \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_FROM_WITH_DEFAULT, __VA_ARGS__))        \
+#define FH_RECORD(Type, ...)                                                                    \
+    template <class BasicJsonType>                                                              \
+    friend void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {          \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                \
+    }                                                                                           \
+    template <class BasicJsonType>                                                              \
+    friend void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {        \
+        const Type nlohmann_json_default_obj{};                                                 \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_FROM_WITH_DEFAULT, __VA_ARGS__)) \
     }
 
 namespace fh {

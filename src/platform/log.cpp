@@ -10,8 +10,14 @@ void Write(const char* level, std::string_view message) {
 }
 }  // namespace
 
-void LogInfo(std::string_view message) { Write("info", message); }
-void LogWarning(std::string_view message) { Write("warning", message); }
-void LogError(std::string_view message) { Write("error", message); }
+void LogInfo(std::string_view message) {
+    Write("info", message);
+}
+void LogWarning(std::string_view message) {
+    Write("warning", message);
+}
+void LogError(std::string_view message) {
+    Write("error", message);
+}
 
 }  // namespace fh

@@ -134,9 +134,13 @@ Affine Node::LocalMatrix() const {
     return Affine::Translate(position) * Affine::RotateDegrees(rotation.z) * Affine::Scale(s);
 }
 
-Affine Node::WorldMatrix() const { return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix(); }
+Affine Node::WorldMatrix() const {
+    return parent_ ? parent_->WorldMatrix() * LocalMatrix() : LocalMatrix();
+}
 
-Vec2 Node::WorldPosition() const { return parent_ ? parent_->WorldMatrix().Apply(position) : position; }
+Vec2 Node::WorldPosition() const {
+    return parent_ ? parent_->WorldMatrix().Apply(position) : position;
+}
 
 void Node::SetWorldPosition(Vec2 world) {
     position = parent_ ? parent_->WorldMatrix().Inverse().Apply(world) : world;
@@ -150,7 +154,8 @@ Vec2 Node::WorldScale() const {
 Rect Node::ScreenRect() const {
     Affine m = WorldMatrix();
     Vec2 h{size.x / 2, size.y / 2};
-    Vec2 corners[4] = {m.Apply({-h.x, -h.y}), m.Apply({h.x, -h.y}), m.Apply({h.x, h.y}), m.Apply({-h.x, h.y})};
+    Vec2 corners[4] = {m.Apply({-h.x, -h.y}), m.Apply({h.x, -h.y}), m.Apply({h.x, h.y}),
+                       m.Apply({-h.x, h.y})};
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     for (Vec2 c : corners) {
         Vec2 s = LayoutToScreen(c);
@@ -184,10 +189,10 @@ bool Node::InteractableInHierarchy() const {
     return true;
 }
 
-#define FH_PART(Type, field, Getter)                 \
-    Type& Node::Getter() {                           \
+#define FH_PART(Type, field, Getter)                  \
+    Type& Node::Getter() {                            \
         if (!field) field = std::make_unique<Type>(); \
-        return *field;                               \
+        return *field;                                \
     }
 FH_PART(ImagePart, image_, Image)
 FH_PART(TextPart, text_, Text)
@@ -207,7 +212,9 @@ ParticlePart& Node::Particles() {
     return *particles_;
 }
 
-bool Node::TakesInput() const { return button_ || slider_ || toggle_ || textInput_ || pointer_; }
+bool Node::TakesInput() const {
+    return button_ || slider_ || toggle_ || textInput_ || pointer_;
+}
 
 void Node::SetSliderValue(float value, bool notify) {
     SliderPart& s = Slider();
@@ -288,7 +295,8 @@ Tween& AddTween(Node* node, double duration, std::function<void()> begin, std::f
 Tween& Node::DOMove(Vec2 to, double duration) {
     auto from = std::make_shared<Vec2>();
     return AddTween(
-        this, duration, [this, from] { *from = position; }, [this, from, to](float t) { position = Lerp(*from, to, t); });
+        this, duration, [this, from] { *from = position; },
+        [this, from, to](float t) { position = Lerp(*from, to, t); });
 }
 
 Tween& Node::DOMoveWorld(Vec2 to, double duration) {
@@ -301,7 +309,8 @@ Tween& Node::DOMoveWorld(Vec2 to, double duration) {
 Tween& Node::DOScale(Vec2 to, double duration) {
     auto from = std::make_shared<Vec2>();
     return AddTween(
-        this, duration, [this, from] { *from = scale; }, [this, from, to](float t) { scale = Lerp(*from, to, t); });
+        this, duration, [this, from] { *from = scale; },
+        [this, from, to](float t) { scale = Lerp(*from, to, t); });
 }
 
 Tween& Node::DORotate(Vec3 to, double duration) {
@@ -325,8 +334,9 @@ Tween& Node::DOFade(float to, double duration) {
 }
 
 Tween& Node::DOValue(float from, float to, double duration, std::function<void(float)> onValue) {
-    return AddTween(this, duration, nullptr,
-                    [from, to, fn = std::move(onValue)](float t) { if (fn) fn(Lerp(from, to, t)); });
+    return AddTween(this, duration, nullptr, [from, to, fn = std::move(onValue)](float t) {
+        if (fn) fn(Lerp(from, to, t));
+    });
 }
 
 void Node::KillTweens(bool complete) {

@@ -120,7 +120,7 @@ public:
     void SetAsLastSibling();
     Node* Child(std::string_view name) const;
     Node* FindDescendant(std::string_view name) const;  // depth first
-    std::string Path() const;                             // names from the root, '/'-separated
+    std::string Path() const;                           // names from the root, '/'-separated
     void DestroyChildren();
 
     // --- transform

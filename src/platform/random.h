@@ -12,7 +12,9 @@ public:
     explicit Random(std::uint64_t seed) { Seed(seed); }
 
     void Seed(std::uint64_t seed) { engine_.seed(seed); }
-    void SeedFromSystem() { engine_.seed((std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}()); }
+    void SeedFromSystem() {
+        engine_.seed((std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}());
+    }
 
     // Uniform over a .. b-1; returns a when the range is empty.
     int Range(int a, int b) {

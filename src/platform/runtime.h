@@ -73,8 +73,8 @@ public:
     Input& GetInput() { return input_; }
     void AddFrameCallback(Node* owner, std::function<void(double)> fn);
     void AddParticleEmitter(Node* node);
-    void Forget(Node* node);             // everything the node owns dies with it
-    void DeferDestroy(Node* node);       // removed at the end of the frame
+    void Forget(Node* node);        // everything the node owns dies with it
+    void DeferDestroy(Node* node);  // removed at the end of the frame
 
     // --- popups, for the back key (top-most first) and for tools
     void PushScreen(Node* screen, std::string name, std::function<void()> onBack);

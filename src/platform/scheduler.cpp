@@ -21,14 +21,17 @@ void Task::promise_type::unhandled_exception() {
     }
 }
 
-void WaitAwaiter::await_suspend(std::coroutine_handle<> h) const { Scheduler::RegisterWait(h, kind, seconds); }
+void WaitAwaiter::await_suspend(std::coroutine_handle<> h) const {
+    Scheduler::RegisterWait(h, kind, seconds);
+}
 
 Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
 void Scheduler::Invoke(Node* owner, const std::string& name, double delay, double interval,
                        std::function<void()> fn) {
-    timers_.push_back(Timer{owner, name, gameNow_ + std::max(0.0, delay), interval, std::move(fn), nextSeq_++});
+    timers_.push_back(
+        Timer{owner, name, gameNow_ + std::max(0.0, delay), interval, std::move(fn), nextSeq_++});
 }
 
 void Scheduler::CancelInvoke(Node* owner, const std::string* name) {
@@ -117,16 +120,18 @@ bool Scheduler::Run(double gameTime, double realTime, bool fixedStepCrossed) {
             case WaitKind::RealTime:
                 if (s.due <= realTime) due.push_back({s.due, s.seq, nullptr, &s});
                 break;
-            case WaitKind::NextFrame: due.push_back({kAfterTimed, s.seq, nullptr, &s}); break;
+            case WaitKind::NextFrame:
+                due.push_back({kAfterTimed, s.seq, nullptr, &s});
+                break;
             case WaitKind::FixedStep:
                 if (fixedStepCrossed) due.push_back({kAfterTimed, s.seq, nullptr, &s});
                 break;
-            case WaitKind::None: break;
+            case WaitKind::None:
+                break;
         }
     }
-    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
-        return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Due& a, const Due& b) { return a.at != b.at ? a.at < b.at : a.seq < b.seq; });
 
     for (const Due& d : due) {
         if (d.timer) {
@@ -171,7 +176,8 @@ std::optional<double> Scheduler::NextDue(double gameTime, double realTime) const
 
 bool Scheduler::HasFrameWaits() const {
     return std::any_of(sequences_.begin(), sequences_.end(), [](const Sequence& s) {
-        return !s.cancelled && !s.finished && (s.wait == WaitKind::NextFrame || s.wait == WaitKind::FixedStep);
+        return !s.cancelled && !s.finished &&
+               (s.wait == WaitKind::NextFrame || s.wait == WaitKind::FixedStep);
     });
 }
 

@@ -19,7 +19,8 @@ public:
     Scheduler();
     ~Scheduler();
 
-    void Invoke(Node* owner, const std::string& name, double delay, double interval, std::function<void()> fn);
+    void Invoke(Node* owner, const std::string& name, double delay, double interval,
+                std::function<void()> fn);
     void CancelInvoke(Node* owner, const std::string* name);  // null name: all of the owner's
     bool IsInvoking(const Node* owner, const std::string& name) const;
 

@@ -10,7 +10,7 @@ namespace fh {
 // identifiers, store pages, limits. A setting is known only if the defaults name it; an overlay may
 // change its value but not its type.
 class Settings {
-  public:
+public:
     // No entries: every getter answers its fallback.
     Settings() = default;
     // These defaults; anything but a JSON object gives no entries.
@@ -43,7 +43,7 @@ class Settings {
     // Desktop stand-in for the package manager: the package ids listed in "installed_apps".
     bool IsApplicationInstalled(const std::string& packageId) const;
 
-  private:
+private:
     nlohmann::json values_ = nlohmann::json::object();
 };
 

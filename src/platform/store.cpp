@@ -70,7 +70,7 @@ bool Exec(sqlite3* db, const char* sql, const std::string& path) {
 
 // One statement, finalized however the scope is left.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -78,7 +78,7 @@ class Statement {
     sqlite3_stmt* get() const { return stmt_; }
     explicit operator bool() const { return stmt_ != nullptr; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 

@@ -16,7 +16,7 @@ using StoreValue = std::variant<int, std::string>;
 // The persistent key-value store. Writes land in memory; Flush() makes every change since the
 // last flush durable at once (one transaction), so a crash never leaves a torn value.
 class KeyValueStore {
-  public:
+public:
     virtual ~KeyValueStore() = default;
 
     bool HasKey(const std::string& key) const { return values_.count(key) != 0; }
@@ -34,12 +34,12 @@ class KeyValueStore {
     int FlushCount() const { return flushCount_; }
     const std::map<std::string, StoreValue>& All() const { return values_; }
 
-  protected:
+protected:
     // Persists the given changes (nullopt = delete) atomically.
     virtual bool Persist(const std::map<std::string, std::optional<StoreValue>>& changes) = 0;
     void LoadValues(std::map<std::string, StoreValue> values) { values_ = std::move(values); }
 
-  private:
+private:
     std::map<std::string, StoreValue> values_;
     std::map<std::string, std::optional<StoreValue>> pending_;
     int flushCount_ = 0;
@@ -47,22 +47,22 @@ class KeyValueStore {
 
 // Keeps values only in memory: for tests and as the fallback when the file cannot be opened.
 class MemoryStore final : public KeyValueStore {
-  protected:
+protected:
     bool Persist(const std::map<std::string, std::optional<StoreValue>>&) override { return true; }
 };
 
 // One SQLite file in the data folder.
 class SqliteStore final : public KeyValueStore {
-  public:
+public:
     // Opens or creates the file (and its folder) and reads every value into memory. Returns nullptr,
     // with a warning, when the file cannot be opened, is not a database or is damaged.
     static std::unique_ptr<SqliteStore> Open(const std::string& path);
     ~SqliteStore() override;
 
-  protected:
+protected:
     bool Persist(const std::map<std::string, std::optional<StoreValue>>& changes) override;
 
-  private:
+private:
     explicit SqliteStore(::sqlite3* db) : db_(db) {}
     ::sqlite3* db_;
 };

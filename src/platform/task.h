@@ -70,9 +70,17 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter WaitSeconds(double seconds) { return {WaitKind::GameTime, seconds}; }
-inline WaitAwaiter WaitRealtime(double seconds) { return {WaitKind::RealTime, seconds}; }
-inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0}; }
-inline WaitAwaiter NextFixedStep() { return {WaitKind::FixedStep, 0}; }
+inline WaitAwaiter WaitSeconds(double seconds) {
+    return {WaitKind::GameTime, seconds};
+}
+inline WaitAwaiter WaitRealtime(double seconds) {
+    return {WaitKind::RealTime, seconds};
+}
+inline WaitAwaiter NextFrame() {
+    return {WaitKind::NextFrame, 0};
+}
+inline WaitAwaiter NextFixedStep() {
+    return {WaitKind::FixedStep, 0};
+}
 
 }  // namespace fh

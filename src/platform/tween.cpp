@@ -22,22 +22,30 @@ float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.f, 1.f);
     const float back = 1.70158f;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InExpo: return t <= 0 ? 0 : std::pow(2.f, 10 * (t - 1));
-        case Ease::OutExpo: return t >= 1 ? 1 : 1 - std::pow(2.f, -10 * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InExpo:
+            return t <= 0 ? 0 : std::pow(2.f, 10 * (t - 1));
+        case Ease::OutExpo:
+            return t >= 1 ? 1 : 1 - std::pow(2.f, -10 * t);
         case Ease::InOutExpo:
             if (t <= 0 || t >= 1) return t;
             return t < 0.5f ? 0.5f * std::pow(2.f, 20 * t - 10) : 1 - 0.5f * std::pow(2.f, -20 * t + 10);
-        case Ease::InBack: return t * t * ((back + 1) * t - back);
+        case Ease::InBack:
+            return t * t * ((back + 1) * t - back);
         case Ease::OutBack: {
             float u = t - 1;
             return u * u * ((back + 1) * u + back) + 1;
         }
-        case Ease::OutBounce: return BounceOut(t);
+        case Ease::OutBounce:
+            return BounceOut(t);
         case Ease::Spring:
-            return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) * (1 + 1.2f * (1 - t));
-        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+            return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) *
+                   (1 + 1.2f * (1 - t));
+        case Ease::OutQuad:
+            return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
     }
     return t;
 }

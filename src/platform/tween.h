@@ -8,7 +8,18 @@ namespace fh {
 
 class Node;
 
-enum class Ease { Linear, InExpo, OutExpo, InOutExpo, InBack, OutBack, OutBounce, Spring, OutQuad, InOutQuad };
+enum class Ease {
+    Linear,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InBack,
+    OutBack,
+    OutBounce,
+    Spring,
+    OutQuad,
+    InOutQuad
+};
 
 float Evaluate(Ease ease, float t);
 
@@ -61,8 +72,8 @@ private:
     bool yoyo_ = false, realtime_ = false, decorative_ = false;
     bool started_ = false, killed_ = false, finished_ = false, completeOnKill_ = false;
     std::uint64_t seq_ = 0;
-    std::function<void()> begin_;        // captures the start value
-    std::function<void(float)> apply_;   // eased progress 0..1 (may overshoot)
+    std::function<void()> begin_;       // captures the start value
+    std::function<void(float)> apply_;  // eased progress 0..1 (may overshoot)
     std::function<void(float)> onUpdate_;
     std::function<void()> onComplete_;
 };

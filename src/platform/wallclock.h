@@ -19,7 +19,7 @@ std::string FormatDateTime(std::int64_t seconds);
 // at a given date-time and moves only by Advance() and Shift(). Set() and Shift() also work in real
 // mode, as an offset to the system time.
 class WallClock {
-  public:
+public:
     WallClock() = default;
 
     // Freezes the current reading as the start of a virtual clock.
@@ -39,7 +39,7 @@ class WallClock {
     // The system's local time in the same count.
     static std::int64_t SystemLocalSeconds();
 
-  private:
+private:
     bool virtual_ = false;
     std::int64_t base_ = 0;  // virtual: the start; real: unused
     double offset_ = 0;      // virtual: advanced + shifted; real: the shift against the system time

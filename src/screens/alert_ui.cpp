@@ -29,33 +29,45 @@ struct AlertText {
 AlertText TextOf(AlertKind kind) {
     switch (kind) {
         case AlertKind::TableListNoChips:
-            return {"Alert",
-                    "You do not have enough coins to continue Play Table! Visit coin store or get free coins.",
-                    {"watch", "cancel"}};
+            return {
+                "Alert",
+                "You do not have enough coins to continue Play Table! Visit coin store or get free coins.",
+                {"watch", "cancel"}};
         case AlertKind::PrivateTableNoChips:
-            return {"Alert",
-                    "You do not have enough coins to create Private Table! Visit coin store or get free coins.",
-                    {"watch", "cancel"}};
-        case AlertKind::NotEnoughCoins: return {"Alert", "You don't have enough coins", {"ok"}};
+            return {
+                "Alert",
+                "You do not have enough coins to create Private Table! Visit coin store or get free coins.",
+                {"watch", "cancel"}};
+        case AlertKind::NotEnoughCoins:
+            return {"Alert", "You don't have enough coins", {"ok"}};
         case AlertKind::PlayAgainNoChips:
             return {"Alert", "You don't have enough coins, Please try again later.", {"ok"}};
         case AlertKind::LeaderboardSignIn:
-            return {"Leaderboard", "Please sign in with google play services for access leaderboard.",
+            return {"Leaderboard",
+                    "Please sign in with google play services for access leaderboard.",
                     {"gsign", "gcancel"}};
-        case AlertKind::FreeSpin: return {"Get Free Spin", "Watch video for Free Spin", {"watch", "cancel"}};
+        case AlertKind::FreeSpin:
+            return {"Get Free Spin", "Watch video for Free Spin", {"watch", "cancel"}};
         case AlertKind::CloudRestored:
             return {"Success", "Congratulations!, Your previous game information restored.", {"ok"}};
-        case AlertKind::ThemeBought: return {"Success", "Theme purchase successfully.", {"ok"}};
-        case AlertKind::CardBought: return {"Success", "Card purchase successfully.", {"ok"}};
-        case AlertKind::ThemeNoChips: return {"Alert", "You do not have enough coins to purchase a theme.", {"ok"}};
-        case AlertKind::CardNoChips: return {"Alert", "You do not have enough coins to purchase a card.", {"ok"}};
-        case AlertKind::ExitTable: return {"Exit Table", "Do you want to leave this table!", {"yes", "cancel"}};
+        case AlertKind::ThemeBought:
+            return {"Success", "Theme purchase successfully.", {"ok"}};
+        case AlertKind::CardBought:
+            return {"Success", "Card purchase successfully.", {"ok"}};
+        case AlertKind::ThemeNoChips:
+            return {"Alert", "You do not have enough coins to purchase a theme.", {"ok"}};
+        case AlertKind::CardNoChips:
+            return {"Alert", "You do not have enough coins to purchase a card.", {"ok"}};
+        case AlertKind::ExitTable:
+            return {"Exit Table", "Do you want to leave this table!", {"yes", "cancel"}};
     }
     return {"Alert", "", {"ok"}};
 }
 }  // namespace
 
-const std::vector<AlertUI*>& AlertUI::OpenAlerts() { return openAlerts; }
+const std::vector<AlertUI*>& AlertUI::OpenAlerts() {
+    return openAlerts;
+}
 
 AlertUI::AlertUI() : Node("AlertUI") {
     Inst = this;
@@ -91,7 +103,9 @@ AlertUI::~AlertUI() {
     if (Inst == this) Inst = openAlerts.empty() ? nullptr : openAlerts.back();
 }
 
-AlertUI* AlertUI::Create() { return PopupLayer().AddChild<AlertUI>(); }
+AlertUI* AlertUI::Create() {
+    return PopupLayer().AddChild<AlertUI>();
+}
 
 AlertUI* AlertUI::Show(AlertKind kind) {
     AlertText text = TextOf(kind);

@@ -9,18 +9,18 @@ namespace fh {
 
 // Every alert the game raises, each from one call site.
 enum class AlertKind {
-    TableListNoChips,      // the table list, not enough chips
-    PrivateTableNoChips,   // lobby main buttons and private table, not enough chips
-    NotEnoughCoins,        // quick play and the stake table
-    PlayAgainNoChips,      // play again at the game's end
-    LeaderboardSignIn,     // the leaderboard footer, not signed in
-    FreeSpin,              // the wheel, daily spin used
-    CloudRestored,         // a cloud save restored
+    TableListNoChips,     // the table list, not enough chips
+    PrivateTableNoChips,  // lobby main buttons and private table, not enough chips
+    NotEnoughCoins,       // quick play and the stake table
+    PlayAgainNoChips,     // play again at the game's end
+    LeaderboardSignIn,    // the leaderboard footer, not signed in
+    FreeSpin,             // the wheel, daily spin used
+    CloudRestored,        // a cloud save restored
     ThemeBought,
     CardBought,
     ThemeNoChips,
     CardNoChips,
-    ExitTable,             // the table header's "exit"
+    ExitTable,  // the table header's "exit"
 };
 
 // The message popup: a title, a message and the buttons its caller switches on.

@@ -136,8 +136,10 @@ TEST_F(GSTest, ProfileRoundTripsThroughItsStoredForm) {
     gs._profileInfo.userStatistic.currentLevel.Levels.push_back({1, "5-10", 1000, 10, 5, 5});
     gs.SaveData();
     std::string text = store.GetString("playerInfo");
-    EXPECT_EQ(text.rfind(R"({"myInfo":{"id":0,"username":"guest-abcd","chip":50000.0,"highChip":0.0,"profileUrl":)", 0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(R"({"myInfo":{"id":0,"username":"guest-abcd","chip":50000.0,"highChip":0.0,"profileUrl":)",
+                   0),
+        0u)
         << text;
     auto back = FromJsonText<ProfileData>(text);
     ASSERT_TRUE(back);

@@ -7,7 +7,9 @@
 namespace fh {
 
 namespace {
-std::vector<RosterEntry> File(const std::string& json) { return ParseRosterFile(json); }
+std::vector<RosterEntry> File(const std::string& json) {
+    return ParseRosterFile(json);
+}
 
 std::set<int> SeatedIds(const Seating& s) {
     std::set<int> ids;
@@ -34,9 +36,12 @@ TEST(AddRobot, FirstHalfOfTheFileIncludingTheMiddleGetsGirlsNames) {
     ProfileData profile;
     Random random(3);
     AddRobot(profile, File(R"([{"id":1,"chip":1},{"id":2,"chip":2},{"id":3,"chip":3},{"id":4,"chip":4},
-                              {"id":5,"chip":5}])"), random);
+                              {"id":5,"chip":5}])"),
+             random);
     ASSERT_EQ(profile.RoboPlayerDetails.size(), 5u);
-    auto isGirl = [](const std::string& n) { return std::count(kGirlNames.begin(), kGirlNames.end(), n) == 1; };
+    auto isGirl = [](const std::string& n) {
+        return std::count(kGirlNames.begin(), kGirlNames.end(), n) == 1;
+    };
     for (int i = 0; i < 5; ++i) {
         const PlayerDetail& robot = *profile.RoboPlayerDetails[std::size_t(i)];
         EXPECT_EQ(isGirl(robot.username), i <= 2) << i << " " << robot.username;
@@ -64,7 +69,8 @@ TEST(Shuffle, KeepsEveryEntryAndVisitsEveryOrder) {
 class SeatingTest : public ::testing::Test {
 protected:
     Seating Seat(double boot) {
-        return SeatTable(profile, boot, 4, file, Picture{}, [](int) { return Picture{}; }, random);
+        return SeatTable(
+            profile, boot, 4, file, Picture{}, [](int) { return Picture{}; }, random);
     }
     ProfileData profile;
     Random random{5};
@@ -119,7 +125,8 @@ TEST_F(SeatingTest, AStakeTheFileCannotSeatIsRefusedBeforeTheRosterChanges) {
 }
 
 TEST_F(SeatingTest, TwoEntriesWithOneIdNeverSitTogether) {
-    file = File(R"([{"id":1,"chip":90000},{"id":1,"chip":90000},{"id":2,"chip":90000},{"id":3,"chip":90000}])");
+    file =
+        File(R"([{"id":1,"chip":90000},{"id":1,"chip":90000},{"id":2,"chip":90000},{"id":3,"chip":90000}])");
     AddRobot(profile, file, random);
     for (int round = 0; round < 30; ++round) {
         Seating s = Seat(500);

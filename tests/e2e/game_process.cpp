@@ -47,7 +47,8 @@ GameProcess::~GameProcess() {
 
 nlohmann::json GameProcess::SendLine(const std::string& line, double timeoutSeconds) {
     std::string data = line + "\n";
-    if (in_ < 0 || write(in_, data.data(), data.size()) != ssize_t(data.size())) return nlohmann::json::value_t::discarded;
+    if (in_ < 0 || write(in_, data.data(), data.size()) != ssize_t(data.size()))
+        return nlohmann::json::value_t::discarded;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     while (true) {
         if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
@@ -55,7 +56,8 @@ nlohmann::json GameProcess::SendLine(const std::string& line, double timeoutSeco
             buffer_.erase(0, nl + 1);
             return nlohmann::json::parse(answer, nullptr, false);
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) return nlohmann::json::value_t::discarded;
         pollfd fd{out_, POLLIN, 0};
         if (poll(&fd, 1, int(left.count())) <= 0) continue;

@@ -11,14 +11,15 @@ namespace {
 using nlohmann::json;
 
 std::vector<std::string> HeadlessArgs(const TempDir& dir) {
-    return {"--headless", "--automation", "--data-dir", dir.Path(), "--seed", "5", "--device-name", "tester",
-            "--clock", "2026-12-22 10:00:00"};
+    return {"--headless", "--automation",  "--data-dir", dir.Path(), "--seed",
+            "5",          "--device-name", "tester",     "--clock",  "2026-12-22 10:00:00"};
 }
 
 json NodeByPath(const json& nodes, const std::string& suffix) {
     for (auto& n : nodes["nodes"]) {
         std::string path = n["path"];
-        if (path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (path.size() >= suffix.size() &&
+            path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0)
             return n;
     }
     return nullptr;
@@ -45,7 +46,8 @@ void PlayThroughLobby(GameProcess& game, const std::string& shot) {
     game.Send({{"cmd", "advance"}, {"seconds", 0.6}});
     state = game.Send({{"cmd", "state"}});
     EXPECT_EQ(state["screens"], json::array({"AlertUI"}));
-    EXPECT_EQ(state["alerts"], json::parse(R"([{"title":"Exit Table","msg":"Do you want to leave this table!"}])"));
+    EXPECT_EQ(state["alerts"],
+              json::parse(R"([{"title":"Exit Table","msg":"Do you want to leave this table!"}])"));
 
     PixelData pixels = game.Screenshot(shot);
     ASSERT_EQ(pixels.width, 1280);

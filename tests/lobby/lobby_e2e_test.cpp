@@ -14,10 +14,18 @@ std::vector<std::string> Args(const TempDir& dir) {
             "3",          "--device-name", "tester",     "--clock",  "2026-12-22 10:00:00"};
 }
 
-json Ok(GameProcess& game, const json& command) { return game.Ok(command); }
-void Tap(GameProcess& game, const std::string& path) { game.Tap(path); }
-void Advance(GameProcess& game, double seconds) { game.Advance(seconds); }
-json State(GameProcess& game) { return game.State(); }
+json Ok(GameProcess& game, const json& command) {
+    return game.Ok(command);
+}
+void Tap(GameProcess& game, const std::string& path) {
+    game.Tap(path);
+}
+void Advance(GameProcess& game, double seconds) {
+    game.Advance(seconds);
+}
+json State(GameProcess& game) {
+    return game.State();
+}
 double Chips(const json& state) {
     return state["profile"]["myInfo"]["chip"].get<double>();
 }
@@ -60,7 +68,9 @@ void ExpectAlert(GameProcess& game, const std::string& msg) {
     EXPECT_EQ(alerts[0]["msg"], msg);
 }
 
-PixelData Shot(GameProcess& game, const std::string& path) { return game.Screenshot(path); }
+PixelData Shot(GameProcess& game, const std::string& path) {
+    return game.Screenshot(path);
+}
 }  // namespace
 
 TEST(LobbyE2E, QuickPlayToTheTableAndBackSavesTheBalance) {

@@ -10,7 +10,7 @@ namespace fh {
 namespace {
 
 class FilesTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/fh_files_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -21,7 +21,7 @@ constexpr long kCap = 4000;
 
 // A tiny HTTP server on 127.0.0.1 that answers by path, one connection at a time.
 class TestServer {
-  public:
+public:
     TestServer() {
         listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
@@ -56,7 +56,7 @@ class TestServer {
         return last_;
     }
 
-  private:
+private:
     void Loop() {
         while (!stop_) {
             pollfd fds[2] = {{listen_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -152,7 +152,7 @@ class TestServer {
 };
 
 class Http : public ::testing::Test {
-  protected:
+protected:
     static HttpLimits TestLimits() {
         HttpLimits limits;
         limits.timeoutSeconds = 3;

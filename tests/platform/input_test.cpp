@@ -4,7 +4,7 @@
 namespace fh::test {
 
 class InputTest : public RuntimeTest {
-  protected:
+protected:
     Node* AddButton(Node& parent, const std::string& name, Vec2 at, Vec2 size, int& taps) {
         Node* b = parent.AddChild(name);
         b->position = at;

@@ -25,7 +25,8 @@ struct Table {
 TEST(JsonRecord, WritesFieldsInDeclarationOrderWithEmptyStrings) {
     Table t;
     t.seats.push_back({"Ann", 20000});
-    EXPECT_EQ(ToJsonText(t), R"({"count":4,"title":"","seats":[{"name":"Ann","chips":20000.0}],"open":true})");
+    EXPECT_EQ(ToJsonText(t),
+              R"({"count":4,"title":"","seats":[{"name":"Ann","chips":20000.0}],"open":true})");
 }
 
 TEST(JsonRecord, AbsentKeysReadAsDefaultsAndRoundTrip) {

@@ -76,7 +76,7 @@ TEST(Settings, InstalledApplicationsComeFromTheList) {
 }
 
 class SettingsFiles : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/fh_settings_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -21,7 +21,7 @@ std::string Blob(int gen) {
 }
 
 class StoreFile : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         char tmpl[] = "/tmp/fh_store_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -80,11 +80,11 @@ TEST(Store, ReadsAreTypedAndDeletesAndPresenceWork) {
 
 // A store whose first write fails, to see what Flush keeps.
 class FlakyStore final : public KeyValueStore {
-  public:
+public:
     int failuresLeft = 1;
     std::map<std::string, std::optional<StoreValue>> written;
 
-  protected:
+protected:
     bool Persist(const std::map<std::string, std::optional<StoreValue>>& changes) override {
         if (failuresLeft > 0) {
             --failuresLeft;

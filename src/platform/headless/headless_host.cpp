@@ -48,7 +48,9 @@ bool HeadlessHost::Screenshot(const std::string& path, std::string& error) {
 }
 
 void HeadlessHost::Serve(std::istream& in, std::ostream& out, AutomationGameHooks hooks) {
-    Automation automation(runtime_, *this, [&out](const std::string& line) { out << line << '\n' << std::flush; });
+    Automation automation(runtime_, *this, [&out](const std::string& line) {
+        out << line << '\n' << std::flush;
+    });
     automation.hooks = std::move(hooks);
     std::string line;
     while (!quit_ && std::getline(in, line)) automation.Feed(line);

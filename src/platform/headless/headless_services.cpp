@@ -19,7 +19,9 @@ SoundClip SilentAudio::Load(const std::string& path) {
     return SoundClip{std::filesystem::path(path).stem().string(), nullptr};
 }
 
-std::unique_ptr<AudioSource> SilentAudio::CreateSource() { return std::make_unique<SilentSource>(*this); }
+std::unique_ptr<AudioSource> SilentAudio::CreateSource() {
+    return std::make_unique<SilentSource>(*this);
+}
 
 void HeadlessDevice::Share(const std::string& text, std::function<void(const std::string&)> done) {
     shared.push_back(text);
