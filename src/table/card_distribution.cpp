@@ -31,6 +31,19 @@ bool& TableAutoplay() {
 }
 
 namespace {
+
+// A card held by a seat: the user's face up and playable by hand, a robot's face down.
+void DressForSeat(CardCell& cell, int seat) {
+    if (seat == 0) {
+        cell.SetCardSize(table::kUserCardSize);
+        cell.ShowFace();
+        cell.MakeUserCard();
+    } else {
+        cell.SetName("robo_card");
+        cell.SetCardSize(table::kRobotCardSize);
+    }
+}
+
 Random& Rng() {
     return *Runtime::Get().GetServices().random;
 }
@@ -298,14 +311,7 @@ void CardDistribution::setUserDealCard() {
         for (const CARD& card : hand().player_cards(seat)) {
             CardCell* cell = AllUserCardParent[seat]->AddChild<CardCell>();
             cell->SetCard(card);
-            if (seat == 0) {
-                cell->SetCardSize(table::kUserCardSize);
-                cell->ShowFace();
-                cell->MakeUserCard();
-            } else {
-                cell->SetName("robo_card");
-                cell->SetCardSize(table::kRobotCardSize);
-            }
+            DressForSeat(*cell, seat);
             SeatCards(seat).push_back(cell);
         }
     }
@@ -522,14 +528,7 @@ void CardDistribution::ExtraThreeCardDistribute() {
     if (entry < cards.size()) cell->SetCard(cards[entry]);
     cell->position = container.WorldMatrix().Inverse().Apply(deckCardRef->WorldPosition());
     cell->rotation = {0, 0, -table::kSeatAngle[contractor]};  // as the table area lies
-    if (contractor == 0) {
-        cell->SetCardSize(table::kUserCardSize);
-        cell->ShowFace();
-        cell->MakeUserCard();
-    } else {
-        cell->SetName("robo_card");
-        cell->SetCardSize(table::kRobotCardSize);
-    }
+    DressForSeat(*cell, contractor);
     cell->DORotate({}, 0.8);
     cell->DOMove({}, 0.8);
     SeatCards(contractor).push_back(cell);

@@ -5,6 +5,7 @@
 #include "engine/card.h"
 #include "platform/geometry.h"
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
@@ -12,7 +13,7 @@ namespace fh {
 // y up; seat 0 at the bottom, 1 on the left, 2 at the top, 3 on the right.
 namespace table {
 
-inline const Color kGold = Color::Rgb(0xF2C14E);
+inline const Color kGold = look::kGold;
 inline const Color kRed = Color::Rgb(0xC62828);
 inline const Color kBlack = Color::Rgb(0x1B1B1B);
 inline const Color kWood = Color::Rgb(0x5A3A1E);
