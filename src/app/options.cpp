@@ -21,8 +21,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.automation = true;
         } else if (flag == "--offline") {
             o.offline = true;
-        } else if (flag == "--data-dir" || flag == "--config" || flag == "--device-name" || flag == "--clock" ||
-                   flag == "--seed") {
+        } else if (flag == "--log-first-frame") {
+            o.logFirstFrame = true;
+        } else if (flag == "--data-dir" || flag == "--config" || flag == "--device-name" ||
+                   flag == "--clock" || flag == "--seed") {
             const std::string* v = value();
             if (!v) return std::nullopt;
             if (flag == "--data-dir") o.dataDir = *v;

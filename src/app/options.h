@@ -16,6 +16,7 @@ struct Options {
     bool offline = false;
     bool headless = false;
     bool automation = false;
+    bool logFirstFrame = false;  // windowed: log when each scene's first frame is on screen
 };
 
 // Nullopt with a message in `error` for an unknown flag or a missing or bad value.

@@ -4,10 +4,15 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include "platform/automation.h"
 #include "platform/files.h"
@@ -66,6 +71,34 @@ private:
     std::function<void(std::optional<Picture>)> pendingPick_;
 };
 
+// Seconds since the kernel started this process (to its clock tick), so that start-up is counted
+// from exec, before the libraries load; -1 when /proc cannot tell.
+double SecondsSinceProcessStart() {
+    std::ifstream file("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long startTicks = 0;
+    timespec now{};
+    if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 -
+           double(startTicks) / double(sysconf(_SC_CLK_TCK));
+}
+
+void LogFirstFrame(const std::string& scene) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    char line[160];
+    std::snprintf(
+        line, sizeof line, "first frame of %s presented %.1f ms after the process started (at %lld.%06ld)",
+        scene.c_str(), SecondsSinceProcessStart() * 1000, (long long)wall.tv_sec, wall.tv_nsec / 1000);
+    LogInfo(line);
+}
+
 // Protocol lines arrive on standard input while the window runs; read them without blocking.
 class StdinLines {
 public:
@@ -98,12 +131,13 @@ private:
 class WindowHost final : public SdlHost, public AutomationHost {
 public:
     WindowHost(SDL_Window* window, SDL_Renderer* sdlRenderer, std::unique_ptr<SdlRenderer> renderer,
-               std::string deviceName, const Settings& settings, bool automation)
+               std::string deviceName, const Settings& settings, bool automation, bool logFirstFrame)
         : window_(window),
           sdlRenderer_(sdlRenderer),
           renderer_(std::move(renderer)),
           device_(std::move(deviceName), settings),
-          automation_(automation) {}
+          automation_(automation),
+          logFirstFrame_(logFirstFrame) {}
 
     ~WindowHost() override {
         renderer_.reset();
@@ -141,6 +175,8 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     DesktopDevice device_;
     bool automation_;
+    bool logFirstFrame_;
+    std::string loggedScene_;  // the scene whose first presented frame was logged last
     Runtime* runtime_ = nullptr;
     bool quit_ = false;
     std::optional<double> waitUntil_;
@@ -150,7 +186,9 @@ private:
 void WindowHost::HandleEvent(const SDL_Event& e) {
     Input& input = runtime_->GetInput();
     switch (e.type) {
-        case SDL_QUIT: quit_ = true; break;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button == SDL_BUTTON_LEFT) input.PointerDown({float(e.button.x), float(e.button.y)});
             break;
@@ -174,7 +212,8 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             runtime_->RequestRedraw();
             break;
         case SDL_TEXTINPUT:
-            if (Node* focused = input.FocusedTextInput()) input.TypeText(focused->TextInput().text + e.text.text, false);
+            if (Node* focused = input.FocusedTextInput())
+                input.TypeText(focused->TextInput().text + e.text.text, false);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {
@@ -187,8 +226,11 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
                 runtime_->NotifyPause();
             runtime_->RequestRedraw();
             break;
-        case SDL_APP_WILLENTERBACKGROUND: runtime_->NotifyPause(); break;
-        default: break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            runtime_->NotifyPause();
+            break;
+        default:
+            break;
     }
 }
 
@@ -247,6 +289,10 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             renderer_->Draw(runtime.Root(), runtime.clearColor);
             renderer_->Present();
             runtime.MarkDrawn();
+            if (logFirstFrame_ && runtime.SceneName() != loggedScene_) {
+                loggedScene_ = runtime.SceneName();
+                LogFirstFrame(loggedScene_);
+            }
         }
         // At most 60 frames a second while animating; idle frames sleep in the event wait above.
         double spent = double(SDL_GetPerformanceCounter() - now) / frequency;
@@ -265,8 +311,9 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                          720, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         LogError(std::string("no window: ") + SDL_GetError());
         SDL_Quit();
@@ -282,8 +329,8 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
     }
     SDL_RenderSetLogicalSize(sdlRenderer, 1280, 720);
     auto renderer = std::make_unique<SdlRenderer>(sdlRenderer, options.fontPath);
-    return std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName, settings,
-                                        options.automation);
+    return std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName,
+                                        settings, options.automation, options.logFirstFrame);
 }
 
 std::unique_ptr<Renderer> CreateOffscreenRenderer(const std::string& fontPath) {

@@ -20,6 +20,7 @@ public:
         std::string deviceName;
         std::string fontPath;
         bool automation = false;
+        bool logFirstFrame = false;  // log when each scene's first frame is presented
     };
     // Null (with an error logged) when no window can be opened.
     static std::unique_ptr<SdlHost> Create(const Options& options, const Settings& settings);

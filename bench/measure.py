@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""The end-to-end figures of the performance budgets, measured with public tools and printed as one
+table: start-up to the first drawn lobby frame, CPU while idle, resident memory, sizes, and the
+Google Benchmark programs' figures. The peer is aisleriot (/usr/games/sol), run in the same way
+under the same Xvfb, so that a loaded machine weighs on both alike. Run through bench/measure.sh."""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+TICKS = os.sysconf("SC_CLK_TCK")
+FIRST_LOBBY_FRAME = re.compile(r"first frame of Dashboard presented .* \(at ([0-9]+\.[0-9]+)\)")
+PEER = "/usr/games/sol"
+
+
+def cpu_seconds(pid):
+    """User + system time of the whole process (every thread), from /proc/<pid>/stat."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime: fields 14 and 15
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def idle_cpu_percent(pid, seconds):
+    """Share of one core used over `seconds` of wall time."""
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = cpu_seconds(pid), time.monotonic()
+    return 100 * (c1 - c0) / (t1 - t0)
+
+
+def stop(proc):
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+class Xvfb:
+    """A private X server; -displayfd picks a free display number."""
+
+    def __enter__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise SystemExit("measure: Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=":" + number)
+        return self
+
+    def __exit__(self, *exc):
+        stop(self.proc)
+
+
+class Game:
+    """The windowed game under automation: one JSON line in, one answer out."""
+
+    def __init__(self, exe, data_dir, env, log_path, wrapper=()):
+        self.log = open(log_path, "w")
+        self.t0 = time.time()
+        self.proc = subprocess.Popen(
+            [*wrapper, exe, "--automation", "--log-first-frame", "--data-dir", data_dir, "--seed", "1"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True, bufsize=1)
+        self.log_path = log_path
+        self.pid = self.proc.pid
+        if wrapper:  # the game is the wrapper's child
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                with open(f"/proc/{self.proc.pid}/task/{self.proc.pid}/children") as f:
+                    children = f.read().split()
+                if children:
+                    self.pid = int(children[0])
+                    break
+                time.sleep(0.001)
+
+    def send(self, command):
+        self.proc.stdin.write(json.dumps(command) + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise RuntimeError(f"the game ended; its log: {self.log_path}")
+        return json.loads(line)
+
+    def first_lobby_frame_ms(self, timeout=15):
+        """Milliseconds from just before the start to the first lobby frame on screen (the game's log)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with open(self.log_path) as f:
+                found = FIRST_LOBBY_FRAME.search(f.read())
+            if found:
+                return (float(found.group(1)) - self.t0) * 1000
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.002)
+        raise RuntimeError(f"no lobby frame logged; see {self.log_path}")
+
+    def close(self):
+        try:
+            self.send({"cmd": "quit"})
+        except (RuntimeError, BrokenPipeError, ValueError):
+            pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            if self.pid != self.proc.pid:  # a wrapper does not pass a signal on to the game
+                try:
+                    os.kill(self.pid, 15)
+                except ProcessLookupError:
+                    pass
+        stop(self.proc)
+        self.log.close()
+
+
+def peer_window_ms(env, timeout=15):
+    """Starts aisleriot; milliseconds until its window is mapped (xdotool polling), and the process."""
+    t0 = time.time()
+    proc = subprocess.Popen([PEER], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.strip()
+        if found:
+            return (time.time() - t0) * 1000, proc
+        time.sleep(0.001)
+    stop(proc)
+    raise RuntimeError("aisleriot showed no window")
+
+
+def wait_for_user_card(game, hands_before=0, timeout=120):
+    """The user's seat plays by the robots' rules through `hands_before` whole hands and the bid and
+    discards of the next one; then the table waits for the user's card. Returns the table snapshot."""
+    game.send({"cmd": "autoplay", "on": True})
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        table = game.send({"cmd": "state"})["table"] or {}
+        if str(table.get("phase")).lower() == "play" and table.get("PlayingRound", 0) >= hands_before:
+            break
+        game.send({"cmd": "advance", "seconds": 0.25})
+    game.send({"cmd": "autoplay", "on": False})
+    while time.monotonic() < deadline:
+        state = game.send({"cmd": "state"})
+        table = state["table"] or {}
+        if table.get("isMyTurn") and table.get("playable") and not state["screens"]:
+            return table
+        game.send({"cmd": "advance", "seconds": 0.25})
+    raise RuntimeError("the table never waited for the user's card")
+
+
+def run_benchmark(exe, bench_filter=None):
+    args = [exe, "--benchmark_format=json"]
+    if bench_filter:
+        args.append("--benchmark_filter=" + bench_filter)
+    out = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True).stdout
+    return json.loads(out)["benchmarks"]
+
+
+def find(benchmarks, prefix, suffix=""):
+    """The run whose name starts with `prefix` (options such as /min_time: may follow) and ends
+    with `suffix` (_median for an aggregate)."""
+    for b in benchmarks:
+        name = b["name"]
+        if name.startswith(prefix) and name.endswith(suffix) and (suffix or b.get("run_type") != "aggregate"):
+            return b
+    raise SystemExit(f"measure: no benchmark {prefix}...{suffix}")
+
+
+def seconds(b):
+    """A run's real time per iteration in seconds, whatever unit it reports."""
+    return b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+
+
+def size_mb(path):
+    if os.path.isdir(path):
+        return sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(path) for f in files) / 2**20
+    return os.path.getsize(path) / 2**20
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--runs", type=int, default=7, help="start-ups of each program (median)")
+    parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--no-bench", action="store_true", help="skip the Google Benchmark programs")
+    args = parser.parse_args()
+
+    exe = os.path.join(args.build, "fivehundred")
+    for tool in ("Xvfb", "xdotool", "/usr/bin/time", PEER, exe):
+        if not shutil.which(tool):
+            raise SystemExit(f"measure: {tool} is missing (see bench/README.md)")
+    rows = []  # figure, budget, measured, pass (None: no budget)
+    work = tempfile.mkdtemp(prefix="fh_measure_")
+    data = os.path.join(work, "data")
+    peer_home = os.path.join(work, "peer_home")  # aisleriot's settings, kept out of the user's
+    os.makedirs(peer_home)
+
+    with Xvfb() as x:
+        env = x.env
+        peer_env = dict(x.env, HOME=peer_home, XDG_CONFIG_HOME=os.path.join(peer_home, ".config"),
+                        XDG_DATA_HOME=os.path.join(peer_home, ".local/share"))
+
+        # Start-up: one first run of each writes its files, then alternate runs so that the load of
+        # the machine falls on both alike.
+        game_ms, peer_ms = [], []
+        for run in range(args.runs + 1):
+            game = Game(exe, data, env, os.path.join(work, f"start_{run}.log"))
+            ms = game.first_lobby_frame_ms()
+            game.close()
+            ms_peer, peer = peer_window_ms(peer_env)
+            stop(peer)
+            if run > 0:
+                game_ms.append(ms)
+                peer_ms.append(ms_peer)
+        start, start_peer = statistics.median(game_ms), statistics.median(peer_ms)
+        rows.append(("start to first lobby frame, windowed (ms)", "<= 250", f"{start:.0f}", start <= 250))
+        rows.append(("  aisleriot start to window shown (ms)", "", f"{start_peer:.0f}", None))
+        rows.append(("  ratio to aisleriot", "<= 0.5", f"{start / start_peer:.2f}", start / start_peer <= 0.5))
+
+        # Idle in the lobby, then at the table waiting for the user's card; /usr/bin/time -v adds
+        # the run's peak.
+        idle_log = os.path.join(work, "idle.log")
+        game = Game(exe, data, env, idle_log, wrapper=("/usr/bin/time", "-v"))
+        try:
+            game.first_lobby_frame_ms()
+            game.send({"cmd": "advance", "seconds": 3})  # the opening animations end
+            lobby_cpu = idle_cpu_percent(game.pid, args.idle_seconds)
+            lobby_rss = rss_mb(game.pid)
+            game.send({"cmd": "tap", "path": "playNow"})
+            game.send({"cmd": "advance", "seconds": 2})
+            wait_for_user_card(game)
+            game.send({"cmd": "advance", "seconds": 2})  # the last card settles
+            table_cpu = idle_cpu_percent(game.pid, args.idle_seconds)
+            first_rss = rss_mb(game.pid)
+            still_waiting = (game.send({"cmd": "state"})["table"] or {}).get("isMyTurn")
+            # Memory once a whole hand has shown every card face, in its second hand.
+            wait_for_user_card(game, hands_before=1)
+            game.send({"cmd": "advance", "seconds": 1})
+            second_rss = rss_mb(game.pid)
+            table_rss = max(first_rss, second_rss)
+        finally:
+            game.close()
+        with open(idle_log) as f:
+            peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+        peak_rss = int(peak.group(1)) / 1024 if peak else float("nan")
+
+        _, peer = peer_window_ms(peer_env)
+        try:
+            time.sleep(2)
+            peer_cpu = idle_cpu_percent(peer.pid, args.idle_seconds)
+            peer_rss = rss_mb(peer.pid)
+        finally:
+            stop(peer)
+
+    secs = f"{args.idle_seconds:g} s"
+    rows.append((f"idle CPU in the lobby, {secs} (% of a core)", "<= 1", f"{lobby_cpu:.2f}", lobby_cpu <= 1))
+    ok = table_cpu <= 1 and bool(still_waiting)
+    rows.append((f"idle CPU waiting for the user's card, {secs} (%)", "<= 1", f"{table_cpu:.2f}", ok))
+    rows.append((f"  aisleriot idle, {secs} (%)", "", f"{peer_cpu:.2f}", None))
+    rows.append(("resident memory at the table (MB)", "<= 60", f"{table_rss:.1f}", table_rss <= 60))
+    rows.append(("  first card of the first hand (MB)", "", f"{first_rss:.1f}", None))
+    rows.append(("  first card of the second hand (MB)", "", f"{second_rss:.1f}", None))
+    rows.append(("  in the lobby (MB)", "", f"{lobby_rss:.1f}", None))
+    rows.append(("  peak of the run, /usr/bin/time -v (MB)", "", f"{peak_rss:.1f}", None))
+    rows.append(("  aisleriot after start-up (MB)", "", f"{peer_rss:.1f}", None))
+    rows.append(("  ratio to aisleriot", "<= 0.5", f"{table_rss / peer_rss:.2f}", table_rss / peer_rss <= 0.5))
+    stripped = os.path.join(work, "fivehundred.stripped")
+    shutil.copy(exe, stripped)
+    subprocess.run(["strip", stripped], check=False)
+    rows.append(("executable (MB)", "", f"{size_mb(exe):.2f}", None))
+    rows.append(("  stripped (MB)", "", f"{size_mb(stripped):.2f}", None))
+    rows.append(("assets (MB)", "", f"{size_mb(os.path.join(ROOT, 'assets')):.2f}", None))
+
+    if not args.no_bench:
+        rules = run_benchmark(os.path.join(args.build, "bench", "bench_rules"))
+        hands = find(rules, "BM_HandsDealToScore")["items_per_second"]
+        ratio = find(rules, "BM_RatioToReference")["ratio"]
+        bid = seconds(find(rules, "BM_RobotBidDecision", "_median")) * 1e6  # µs
+        card = seconds(find(rules, "BM_RobotCardDecision", "_median")) * 1e6
+        rows.append(("rules: hands per second, one core", ">= 250000", f"{hands:.0f}", hands >= 250000))
+        rows.append(("  ratio to the reference loop", ">= 0.5", f"{ratio:.2f}", ratio >= 0.5))
+        rows.append(("robot bid decision, median (us)", "<= 1", f"{bid:.3f}", bid <= 1))
+        rows.append(("robot card decision, median (us)", "<= 1", f"{card:.3f}", card <= 1))
+        game_bench = run_benchmark(os.path.join(args.build, "bench", "bench_game"), "WholeGame")
+        whole = seconds(find(game_bench, "BM_WholeGameHeadless", "_median")) * 1000  # ms
+        rows.append(("whole game to 500, headless, median (ms)", "<= 50", f"{whole:.1f}", whole <= 50))
+
+    shutil.rmtree(work, ignore_errors=True)
+    width = max(len(r[0]) for r in rows)
+    print(f"{'figure':<{width}}  {'budget':>10}  {'measured':>9}  result")
+    for figure, budget, measured, passed in rows:
+        result = "" if passed is None else ("pass" if passed else "FAIL")
+        print(f"{figure:<{width}}  {budget:>10}  {measured:>9}  {result}")
+    print(f"({os.cpu_count()} cores; start-up medians of {args.runs} runs each)")
+    return 0 if all(r[3] is not False for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
