@@ -25,10 +25,16 @@ Runtime::~Runtime() {
     if (current_ == this) current_ = nullptr;
 }
 
-Runtime& Runtime::Get() { return *current_; }
-Runtime* Runtime::TryGet() { return current_; }
+Runtime& Runtime::Get() {
+    return *current_;
+}
+Runtime* Runtime::TryGet() {
+    return current_;
+}
 
-void Runtime::RegisterScene(const std::string& name, SceneBuilder build) { scenes_[name] = std::move(build); }
+void Runtime::RegisterScene(const std::string& name, SceneBuilder build) {
+    scenes_[name] = std::move(build);
+}
 
 void Runtime::LoadScene(const std::string& name) {
     if (!scenes_.count(name)) {
@@ -72,8 +78,10 @@ void Runtime::Step(double realDt) {
     ran |= scheduler_.Run(gameTime_, realTime_, fixedStep);
     ran |= tweens_.Update(gameDt, realDt);
     if (!emitters_.empty()) {
+        // Only live particles move: an emitter at rest must not cost the idle loop a redraw.
+        ran |= std::any_of(emitters_.begin(), emitters_.end(),
+                           [](Node* n) { return n->particles() && !n->particles()->live.empty(); });
         UpdateParticles(gameDt);
-        ran = true;
     }
     if (!destroyQueue_.empty()) {
         SweepDestroyed();
@@ -93,7 +101,9 @@ bool Runtime::Busy() const {
            !destroyQueue_.empty();
 }
 
-bool Runtime::Animating() const { return Busy() || tweens_.HasActive(true); }
+bool Runtime::Animating() const {
+    return Busy() || tweens_.HasActive(true);
+}
 
 void Runtime::AddPauseHandler(Node* owner, std::function<void()> fn) {
     pauseHandlers_.push_back({owner, [fn = std::move(fn)](double) { fn(); }});
@@ -113,7 +123,9 @@ void Runtime::AddFrameCallback(Node* owner, std::function<void(double)> fn) {
     frameCallbacks_.push_back({owner, std::move(fn)});
 }
 
-void Runtime::AddParticleEmitter(Node* node) { emitters_.push_back(node); }
+void Runtime::AddParticleEmitter(Node* node) {
+    emitters_.push_back(node);
+}
 
 void Runtime::UpdateParticles(double dt) {
     for (Node* n : emitters_) {
@@ -142,7 +154,9 @@ void Runtime::Forget(Node* node) {
     if (toastNode_ == node) toastNode_ = nullptr;
 }
 
-void Runtime::DeferDestroy(Node* node) { destroyQueue_.push_back(node); }
+void Runtime::DeferDestroy(Node* node) {
+    destroyQueue_.push_back(node);
+}
 
 void Runtime::SweepDestroyed() {
     // Destroying one node may destroy others of the queue (its children): take them one by one.
@@ -197,9 +211,8 @@ void Runtime::ShowToast(const std::string& text, double seconds) {
     textNode->Text() = label;
     textNode->Text().wrap = true;
     toast->DOFade(1, 0.2);
-    toast->Invoke("hide", std::max(0.3, seconds), [toast] {
-        toast->DOFade(0, 0.3).OnComplete([toast] { toast->Destroy(); });
-    });
+    toast->Invoke("hide", std::max(0.3, seconds),
+                  [toast] { toast->DOFade(0, 0.3).OnComplete([toast] { toast->Destroy(); }); });
 }
 
 }  // namespace fh
