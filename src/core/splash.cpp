@@ -4,6 +4,7 @@
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
+#include "platform/task.h"
 #include "screens/popup.h"
 
 namespace fh {
@@ -23,16 +24,22 @@ Splash::Splash() : Node("Splash") {
     Picture& pic = logo->Image().picture;
     logo->size = pic ? Vec2{float(pic.Width()), float(pic.Height())} : Vec2{220, 220};
     logo->position = {0, 30};
-    logo->scale = {0.85f, 0.85f};
-    logo->DOScale({1, 1}, 0.6).SetEase(Ease::OutBack);
     AddLabel(*this, "loading", "Shuffling the deck…", look::kSmall, {0, -170}, {800, 30});
-    Invoke("LoadDashboard", 1.2, [this] { LoadDashboard(); });
+    // The splash is shown for one drawn frame, then the lobby loads: the first lobby frame is
+    // on screen as soon as it can be.
+    StartCoroutine([](Splash& splash) -> Task {
+        co_await NextFrame();  // the frame that draws the splash
+        co_await NextFrame();
+        splash.LoadDashboard();
+    }(*this));
 }
 
 Splash::~Splash() {
     if (Inst == this) Inst = nullptr;
 }
 
-void Splash::LoadDashboard() { GS::Inst->LoadNextScene("Dashboard"); }
+void Splash::LoadDashboard() {
+    GS::Inst->LoadNextScene("Dashboard");
+}
 
 }  // namespace fh

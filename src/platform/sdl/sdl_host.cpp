@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -87,6 +88,20 @@ double SecondsSinceProcessStart() {
     if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 -
            double(startTicks) / double(sysconf(_SC_CLK_TCK));
+}
+
+// A GPU's device node (Linux): without one, OpenGL can only be emulated in software.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        (void)entry;
+        return true;
+    }
+    return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+    return true;
+#endif
 }
 
 void LogFirstFrame(const std::string& scene) {
@@ -319,8 +334,17 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
         SDL_Quit();
         return nullptr;
     }
-    SDL_Renderer* sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!sdlRenderer) sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // Without a graphics device OpenGL would be emulated on the CPU: SDL's own software renderer
+    // starts sooner and idles in less memory. SDL_RENDER_DRIVER still chooses when set.
+    const bool software = !HasGraphicsDevice() && !SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_Renderer* sdlRenderer = software ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdlRenderer) {
+        // The window's own pixels, not a texture of an emulated OpenGL renderer behind them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (sdlRenderer)
+            LogInfo(software ? "drawing in software: no graphics device" : "drawing in software");
+    }
     if (!sdlRenderer) {
         LogError(std::string("no renderer: ") + SDL_GetError());
         SDL_DestroyWindow(window);
