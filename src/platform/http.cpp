@@ -146,7 +146,12 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {
+HttpClient::HttpClient(HttpLimits limits) : limits_(limits) {}
+
+void HttpClient::SetUp() {
+    // At the first request, not at start-up: libcurl's TLS set-up costs milliseconds and megabytes.
+    if (setUp_) return;
+    setUp_ = true;
     GlobalInitOnce();
     multi_ = curl_multi_init();
     if (!multi_) LogError("http: cannot set up libcurl; every request will fail");
@@ -180,6 +185,7 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
         if (!IsToken(name) || HasLineBreak(value))
             return refuse(HttpOutcome::Failed, "malformed header " + name);
     }
+    SetUp();
     if (!multi_) return refuse(HttpOutcome::Failed, "no HTTP client");
 
     auto t = std::make_unique<Transfer>();

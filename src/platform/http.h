@@ -83,10 +83,12 @@ public:
 private:
     struct Transfer;
     void Finish(std::unique_ptr<Transfer> transfer, HttpResponse response);
+    void SetUp();
 
     HttpLimits limits_;
     bool reachable_ = true;
-    void* multi_ = nullptr;  // CURLM*
+    void* multi_ = nullptr;  // CURLM*, made by the first request
+    bool setUp_ = false;
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<std::pair<HttpCallback, HttpResponse>> due_;
 };

@@ -1,7 +1,9 @@
 #include "platform/resources.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "platform/files.h"
@@ -21,6 +23,37 @@ Picture Decode(const std::string& path, const std::string& name) {
     }
     return Picture(name, std::make_shared<const PixelData>(std::move(*pixels)));
 }
+
+// Width and height from a PNG file's header (signature, then the IHDR chunk), read without
+// decoding the picture; nullopt for anything else.
+std::optional<std::pair<int, int>> PngSize(const std::string& path) {
+    unsigned char h[24] = {};
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR"))
+        return std::nullopt;
+    auto be32 = [&](int at) {
+        return std::uint32_t(h[at]) << 24 | std::uint32_t(h[at + 1]) << 16 | std::uint32_t(h[at + 2]) << 8 |
+               h[at + 3];
+    };
+    const std::uint32_t w = be32(16), ht = be32(20);
+    if (w == 0 || ht == 0 || w > 16384 || ht > 16384) return std::nullopt;
+    return std::pair{int(w), int(ht)};
+}
+
+// Shipped pictures are decoded when first drawn: start-up reads headers only, and pictures that
+// are never shown (most avatars and card backs) never take memory.
+Picture Load(const std::string& path, const std::string& name) {
+    auto size = PngSize(path);
+    if (!size) return Decode(path, name);
+    return Picture(name, size->first, size->second, [path]() -> std::optional<PixelData> {
+        auto bytes = ReadFile(path);
+        auto pixels = bytes ? DecodeImage(*bytes) : std::nullopt;
+        if (!pixels) LogWarning("picture does not decode: " + path);
+        return pixels;
+    });
+}
 }  // namespace
 
 const std::vector<Picture>& Resources::Pictures(const std::string& folder) {
@@ -33,7 +66,7 @@ const std::vector<Picture>& Resources::Pictures(const std::string& folder) {
         if (entry.is_regular_file() && entry.path().extension() == ".png") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (auto& file : files)
-        if (Picture p = Decode(file.string(), file.stem().string())) list.push_back(std::move(p));
+        if (Picture p = Load(file.string(), file.stem().string())) list.push_back(std::move(p));
     if (ec) LogWarning("no picture folder " + folder);
     return list;
 }
@@ -41,12 +74,14 @@ const std::vector<Picture>& Resources::Pictures(const std::string& folder) {
 Picture Resources::LoadPicture(const std::string& path) {
     auto found = pictures_.find(path);
     if (found != pictures_.end()) return found->second;
-    Picture p = Decode(root_ + "/" + path, std::filesystem::path(path).stem().string());
+    Picture p = Load(root_ + "/" + path, std::filesystem::path(path).stem().string());
     pictures_[path] = p;
     return p;
 }
 
-std::optional<std::string> Resources::Text(const std::string& path) const { return ReadFile(root_ + "/" + path); }
+std::optional<std::string> Resources::Text(const std::string& path) const {
+    return ReadFile(root_ + "/" + path);
+}
 
 SoundClip Resources::Sound(const std::string& path) {
     auto found = sounds_.find(path);

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "platform/log.h"
 
@@ -17,8 +16,9 @@ namespace fh {
 namespace {
 
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
-constexpr int kAtlasSize = 1024;
-constexpr size_t kMaxAtlasPages = 6;
+// Glyph pages of 1 MB: a scene's text fills one or two, where 4 MB pages stood mostly empty.
+constexpr int kAtlasSize = 512;
+constexpr size_t kMaxAtlasPages = 24;
 constexpr int kMaxFontPixels = 256;
 constexpr int kMaxDiscRadius = 256;
 constexpr int kParticleDiscRadius = 16;
@@ -85,13 +85,10 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
     }
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
+// A file that opens and holds something.
+bool Readable(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
-    return !out.empty();
+    return in && in.peek() != std::ifstream::traits_type::eof();
 }
 
 std::string BoldBeside(const std::string& regular) {
@@ -189,6 +186,7 @@ struct SdlRenderer::PictureTexture {
     SDL_Texture* texture = nullptr;  // null: the picture could not be made a texture
     std::uint64_t fingerprint = 0;
     std::uint64_t lastFrame = 0;
+    std::weak_ptr<const PixelData> owner;  // expired: the key's address may hold another buffer
 };
 
 struct SdlRenderer::TextLayout {
@@ -212,15 +210,18 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string fontPath, std::stri
     } else {
         LogWarning(std::string("text is off: SDL_ttf did not start: ") + TTF_GetError());
     }
-    if (!ReadFile(fontPath, regularFont_)) {
+    // FreeType reads each face from its file as glyphs are needed, rather than from a copy of the
+    // whole file kept in memory.
+    if (Readable(fontPath)) {
+        regularFont_ = fontPath;
+    } else {
         LogWarning("text is off: cannot read the font " + fontPath);
-        regularFont_.clear();
     }
     if (boldFontPath.empty()) boldFontPath = BoldBeside(fontPath);
-    if (!ReadFile(boldFontPath, boldFont_)) {
+    if (Readable(boldFontPath))
+        boldFont_ = boldFontPath;
+    else
         boldIsFaux_ = true;
-        boldFont_.clear();
-    }
     if (renderer_) {
         float sx = 1, sy = 1;
         SDL_RenderGetScale(renderer_, &sx, &sy);
@@ -512,6 +513,14 @@ void SdlRenderer::DrawRadial(SDL_Texture* texture, const Affine& toScreen, float
 }
 
 SDL_Texture* SdlRenderer::PictureTextureFor(const Picture& picture) {
+    // A deferred picture gave its pixels back once uploaded: find its texture without remaking them.
+    if (picture.IsDeferred()) {
+        auto it = pictures_.find(picture.Key());
+        if (it != pictures_.end() && it->second.owner.lock().get() == picture.Key()) {
+            it->second.lastFrame = frame_;
+            return it->second.texture;
+        }
+    }
     const PixelData* pixels = picture.Pixels();
     std::uint64_t print = Fingerprint(*pixels);
     auto it = pictures_.find(pixels);
@@ -537,7 +546,10 @@ SDL_Texture* SdlRenderer::PictureTextureFor(const Picture& picture) {
         for (size_t i = 3; i < pixels->rgba.size() && opaque; i += 4) opaque = pixels->rgba[i] == 255;
         if (entry.texture && opaque) opaqueTextures_.insert(entry.texture);
     }
+    entry.owner = picture.Owner();
     pictures_[pixels] = entry;
+    // The texture holds a copy: a picture that can remake its pixels does not keep a second one.
+    if (entry.texture) picture.ReleasePixels();
     return entry.texture;
 }
 
@@ -748,9 +760,8 @@ SdlRenderer::Face* SdlRenderer::GetFace(float logicalSize, bool bold) {
     int key = pixels * 2 + (bold ? 1 : 0);
     if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
 
-    const std::string& bytes = bold && !boldIsFaux_ ? boldFont_ : regularFont_;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    TTF_Font* font = rw ? TTF_OpenFontRW(rw, 1, pixels) : nullptr;
+    const std::string& path = bold && !boldIsFaux_ ? boldFont_ : regularFont_;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
     if (!font) {
         if (!fontWarned_) LogWarning(std::string("cannot open the font: ") + TTF_GetError());
         fontWarned_ = true;
@@ -769,7 +780,7 @@ SdlRenderer::Face* SdlRenderer::GetFace(float logicalSize, bool bold) {
     return result;
 }
 
-// Shelf packing into shared 1024 x 1024 pages; each glyph keeps a transparent texel around it.
+// Shelf packing into shared 512 x 512 pages; each glyph keeps a transparent texel around it.
 bool SdlRenderer::Allocate(int w, int h, int& pageIndex, SDL_Rect& at) {
     int need = w + 2, needH = h + 2;
     if (need > kAtlasSize || needH > kAtlasSize) return false;

@@ -108,7 +108,7 @@ private:
     bool offscreen_ = false;
     bool ttfStarted_ = false;
 
-    std::string regularFont_, boldFont_;  // font files, read once
+    std::string regularFont_, boldFont_;  // font files, empty when unreadable
     bool boldIsFaux_ = false;
     bool fontWarned_ = false;
 

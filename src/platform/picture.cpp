@@ -1,0 +1,37 @@
+#include "platform/picture.h"
+
+#include "platform/log.h"
+
+namespace fh {
+
+Picture::Picture(std::string name, int width, int height, Maker make)
+    : name_(std::move(name)), deferred_(std::make_shared<Deferred>()) {
+    deferred_->make = std::move(make);
+    auto pixels = std::make_shared<PixelData>();
+    pixels->width = width;
+    pixels->height = height;
+    pixels_ = std::move(pixels);
+}
+
+// Every copy shares the one buffer, made here (not const) at construction.
+
+void Picture::MakePixels() const {
+    deferred_->made = true;  // a maker that fails is not asked again
+    std::optional<PixelData> made = deferred_->make ? deferred_->make() : std::nullopt;
+    auto& pixels = const_cast<PixelData&>(*pixels_);
+    if (made && made->width == pixels.width && made->height == pixels.height &&
+        made->rgba.size() == std::size_t(made->width) * std::size_t(made->height) * 4) {
+        pixels.rgba = std::move(made->rgba);
+    } else {
+        LogWarning("picture " + name_ + " has no pixels");
+        deferred_->make = nullptr;
+    }
+}
+
+void Picture::ReleasePixels() const {
+    if (!deferred_ || !deferred_->made || !deferred_->make) return;
+    std::vector<std::uint8_t>().swap(const_cast<PixelData&>(*pixels_).rgba);
+    deferred_->made = false;
+}
+
+}  // namespace fh

@@ -1,0 +1,139 @@
+// Deferred pictures: shipped files are sized from their header, decoded when first drawn, and give
+// their pixels back once a texture holds them.
+#include "platform/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "e2e/game_process.h"
+#include "platform/files.h"
+#include "platform/image_codec.h"
+#include "platform/node.h"
+#include "platform/resources.h"
+#include "platform/sdl/sdl_renderer.h"
+
+namespace fh::test {
+
+namespace {
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+PixelData Solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    PixelData p;
+    p.width = w;
+    p.height = h;
+    p.rgba.resize(std::size_t(w) * std::size_t(h) * 4, 255);
+    for (std::size_t i = 0; i < p.rgba.size(); i += 4) {
+        p.rgba[i] = r;
+        p.rgba[i + 1] = g;
+        p.rgba[i + 2] = b;
+    }
+    return p;
+}
+
+// A deferred picture whose maker counts its runs.
+struct Counted {
+    std::shared_ptr<int> runs = std::make_shared<int>(0);
+    Picture Make(int w, int h, std::optional<PixelData> result) {
+        return Picture("counted", w, h, [runs = runs, result] {
+            ++*runs;
+            return result;
+        });
+    }
+};
+
+}  // namespace
+
+TEST(DeferredPicture, IsSizedAtOnceAndMadeOnceForEveryCopy) {
+    Counted counted;
+    Picture picture = counted.Make(4, 3, Solid(4, 3, 255, 0, 0));
+    Picture copy = picture;
+    EXPECT_TRUE(picture);
+    EXPECT_EQ(picture.Width(), 4);
+    EXPECT_EQ(picture.Height(), 3);
+    EXPECT_EQ(*counted.runs, 0);
+
+    ASSERT_EQ(copy.Pixels()->rgba.size(), 4u * 3 * 4);
+    EXPECT_EQ(picture.Pixels()->rgba[0], 255);
+    EXPECT_EQ(*counted.runs, 1);
+    EXPECT_TRUE(picture == copy);
+
+    picture.ReleasePixels();
+    EXPECT_TRUE(copy.Key()->rgba.empty());
+    EXPECT_EQ(copy.Width(), 4);  // the size stays
+    EXPECT_EQ(copy.Pixels()->rgba.size(), 4u * 3 * 4);
+    EXPECT_EQ(*counted.runs, 2);
+}
+
+TEST(DeferredPicture, PixelsThatCannotBeMadeAreMissingAndNotAskedForAgain) {
+    struct Case {
+        const char* what;
+        std::optional<PixelData> made;
+    };
+    for (const Case& c : {Case{"fails", std::nullopt}, Case{"another size", Solid(5, 3, 1, 2, 3)}}) {
+        Counted counted;
+        Picture picture = counted.Make(4, 3, c.made);
+        EXPECT_TRUE(picture.Pixels()->rgba.empty()) << c.what;
+        picture.ReleasePixels();
+        EXPECT_TRUE(picture.Pixels()->rgba.empty()) << c.what;
+        EXPECT_EQ(*counted.runs, 1) << c.what;
+    }
+}
+
+TEST(DeferredPicture, ImmediatePicturesKeepTheirPixels) {
+    Picture picture("plain", std::make_shared<const PixelData>(Solid(2, 2, 0, 0, 255)));
+    picture.ReleasePixels();
+    EXPECT_FALSE(picture.IsDeferred());
+    EXPECT_EQ(picture.Pixels()->rgba.size(), 2u * 2 * 4);
+}
+
+TEST(ResourcesPictures, AreSizedFromTheHeaderAndDecodedWhenAskedFor) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() + "/Faces");
+    auto png = EncodePng(Solid(6, 4, 0, 200, 0));
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "/Faces/a.png", *png));
+    // A header that promises a picture the rest of the file does not hold.
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "/Faces/b.png", png->substr(0, 40)));
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "/Faces/c.png", "not a picture"));
+
+    Resources resources(dir.Path(), nullptr);
+    const auto& faces = resources.Pictures("Faces");
+    ASSERT_EQ(faces.size(), 2u);  // c has no picture header at all
+    EXPECT_EQ(faces[0].Name(), "a");
+    EXPECT_EQ(faces[0].Width(), 6);
+    EXPECT_EQ(faces[0].Height(), 4);
+    EXPECT_TRUE(faces[0].Key()->rgba.empty());  // nothing decoded yet
+    ASSERT_EQ(faces[0].Pixels()->rgba.size(), 6u * 4 * 4);
+    EXPECT_EQ(faces[0].Pixels()->rgba[1], 200);
+    EXPECT_TRUE(faces[1].Pixels()->rgba.empty());  // draws as missing
+}
+
+TEST(ResourcesPictures, ADrawnPictureLivesInItsTextureOnly) {
+    Counted counted;
+    Picture picture = counted.Make(8, 8, Solid(8, 8, 255, 0, 0));
+    auto renderer = SdlRenderer::CreateOffscreen(kFont);
+    ASSERT_NE(renderer, nullptr);
+    Node root("root");
+    Node* card = root.AddChild();
+    card->size = {100, 100};
+    card->Image().picture = picture;
+
+    renderer->Draw(root, {0, 0, 0, 1});
+    const int textures = renderer->TexturesCreated();
+    EXPECT_TRUE(picture.Key()->rgba.empty());  // given back once uploaded
+    for (int i = 0; i < 10; ++i) renderer->Draw(root, {0, 0, 0, 1});
+    EXPECT_EQ(renderer->TexturesCreated(), textures);
+    EXPECT_EQ(*counted.runs, 1);  // the texture is found without making the pixels again
+
+    auto frame = renderer->Capture();
+    ASSERT_TRUE(frame);
+    const std::uint8_t* centre = &frame->rgba[(std::size_t(360) * 1280 + 640) * 4];
+    EXPECT_GT(centre[0], 200);
+    EXPECT_LT(centre[1], 40);
+}
+
+}  // namespace fh::test
