@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -46,6 +47,17 @@ Color Over(Color under, Color over) {
     return {ch(over.r, under.r), ch(over.g, under.g), ch(over.b, under.b), a};
 }
 
+// The pictures are small enough that the plain root neither overflows nor loses precision, and
+// it is several times cheaper than std::hypot, once for every pixel of every panel.
+float Length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+
+// A channel 0..1 as a byte, rounded to nearest (the channel is clamped, so no lround is needed).
+std::uint8_t Byte(float channel) {
+    return std::uint8_t(std::clamp(channel, 0.f, 1.f) * 255 + 0.5f);
+}
+
 float Coverage(float distance) {
     return std::clamp(0.5f - distance, 0.f, 1.f);
 }  // distance < 0 inside
@@ -53,20 +65,22 @@ float Coverage(float distance) {
 // Signed distance to a rounded rectangle centred on the origin.
 float RoundedBox(float x, float y, float hw, float hh, float r) {
     float qx = std::fabs(x) - hw + r, qy = std::fabs(y) - hh + r;
-    float outside = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f));
+    float outside = Length(std::max(qx, 0.f), std::max(qy, 0.f));
     return outside + std::min(std::max(qx, qy), 0.f) - r;
 }
 
+// `mirrored`: the shade is the same at x and -x, so the right half is a copy of the left one.
 template <class Shade>
-Picture Paint(const std::string& key, int w, int h, Shade shade) {
+Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false) {
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto pixels = std::make_shared<PixelData>();
     pixels->width = std::max(1, w);
     pixels->height = std::max(1, h);
     pixels->rgba.resize(std::size_t(pixels->width) * std::size_t(pixels->height) * 4);
+    const int painted = mirrored ? (pixels->width + 1) / 2 : pixels->width;
     for (int y = 0; y < pixels->height; ++y)
-        for (int x = 0; x < pixels->width; ++x) {
+        for (int x = 0; x < painted; ++x) {
             // Pixel centre relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
             float px = float(x) + 0.5f - float(pixels->width) / 2,
                   py = float(y) + 0.5f - float(pixels->height) / 2;
@@ -74,11 +88,16 @@ Picture Paint(const std::string& key, int w, int h, Shade shade) {
             Color c = shade(px, py, v);
             std::uint8_t* p =
                 &pixels->rgba[(std::size_t(y) * std::size_t(pixels->width) + std::size_t(x)) * 4];
-            p[0] = std::uint8_t(std::lround(std::clamp(c.r, 0.f, 1.f) * 255));
-            p[1] = std::uint8_t(std::lround(std::clamp(c.g, 0.f, 1.f) * 255));
-            p[2] = std::uint8_t(std::lround(std::clamp(c.b, 0.f, 1.f) * 255));
-            p[3] = std::uint8_t(std::lround(std::clamp(c.a, 0.f, 1.f) * 255));
+            p[0] = Byte(c.r);
+            p[1] = Byte(c.g);
+            p[2] = Byte(c.b);
+            p[3] = Byte(c.a);
         }
+    for (int y = 0; y < pixels->height; ++y) {
+        std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
+        for (int x = painted; x < pixels->width; ++x)
+            std::memcpy(row + std::size_t(x) * 4, row + std::size_t(pixels->width - 1 - x) * 4, 4);
+    }
     Picture picture(key, std::move(pixels));
     cache[key] = picture;
     return picture;
@@ -89,30 +108,43 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
     int w = int(std::lround(size.x)), h = int(std::lround(size.y));
     float hw = float(w) / 2, hh = float(h) / 2, r = std::min({radius, hw, hh});
     std::string key = ColorKey("panel", {size.x, size.y, radius, borderWidth}, {top, bottom, border});
-    return Paint(key, w, h, [=](float x, float y, float v) {
-        float d = RoundedBox(x, y, hw, hh, r);
-        Color c = Mix(top, bottom, v);
-        if (borderWidth > 0 && border.a > 0) {
-            float inner =
-                RoundedBox(x, y, hw - borderWidth, hh - borderWidth, std::max(0.f, r - borderWidth));
-            c = Mix(c, Over(c, border), 1 - Coverage(inner));
-        }
-        c.a *= Coverage(d);
-        return c;
-    });
+    const bool bordered = borderWidth > 0 && border.a > 0;
+    // Inside this box every pixel is the plain gradient (both edges are more than half a pixel
+    // away and no corner is near): most of a panel's pixels skip the distances.
+    const float ri = std::max(0.f, r - borderWidth), edge = bordered ? borderWidth : 0.f;
+    const float plainX = std::min(hw - std::max(r, 0.5f), hw - edge - std::max(ri, 0.5f));
+    const float plainY = std::min(hh - std::max(r, 0.5f), hh - edge - std::max(ri, 0.5f));
+    return Paint(
+        key, w, h,
+        [=](float x, float y, float v) {
+            Color c = Mix(top, bottom, v);
+            if (std::fabs(x) <= plainX && std::fabs(y) <= plainY) return c;
+            float d = RoundedBox(x, y, hw, hh, r);
+            if (bordered) {
+                float inner =
+                    RoundedBox(x, y, hw - borderWidth, hh - borderWidth, std::max(0.f, r - borderWidth));
+                c = Mix(c, Over(c, border), 1 - Coverage(inner));
+            }
+            c.a *= Coverage(d);
+            return c;
+        },
+        true);
 }
 
 Picture Disc(float diameter, Color top, Color bottom, Color rim, float rimWidth) {
     int n = int(std::lround(diameter));
     float radius = float(n) / 2;
     std::string key = ColorKey("disc", {diameter, rimWidth}, {top, bottom, rim});
-    return Paint(key, n, n, [=](float x, float y, float v) {
-        float d = std::hypot(x, y) - radius;
-        Color c = Mix(top, bottom, v);
-        if (rimWidth > 0 && rim.a > 0) c = Mix(c, Over(c, rim), Coverage(-(d + rimWidth)));
-        c.a *= Coverage(d);
-        return c;
-    });
+    return Paint(
+        key, n, n,
+        [=](float x, float y, float v) {
+            float d = Length(x, y) - radius;
+            Color c = Mix(top, bottom, v);
+            if (rimWidth > 0 && rim.a > 0) c = Mix(c, Over(c, rim), Coverage(-(d + rimWidth)));
+            c.a *= Coverage(d);
+            return c;
+        },
+        true);
 }
 
 Picture Chip(float diameter, Color body, Color notch) {
@@ -121,7 +153,7 @@ Picture Chip(float diameter, Color body, Color notch) {
     std::string key = ColorKey("chip", {diameter}, {body, notch});
     Color light = Mix(body, {1, 1, 1, 1}, 0.35f), dark = Mix(body, {0, 0, 0, 1}, 0.35f);
     return Paint(key, n, n, [=](float x, float y, float v) {
-        float dist = std::hypot(x, y), d = dist - radius;
+        float dist = Length(x, y), d = dist - radius;
         float t = dist / radius;
         float angle = std::atan2(y, x) + kPi;  // 0..2π
         Color c = Mix(light, dark, v);
@@ -143,12 +175,15 @@ Picture Glow(float diameter, Color color) {
     int n = int(std::lround(diameter));
     float radius = float(n) / 2;
     std::string key = ColorKey("glow", {diameter}, {color});
-    return Paint(key, n, n, [=](float x, float y, float) {
-        float t = std::clamp(1 - std::hypot(x, y) / radius, 0.f, 1.f);
-        Color c = color;
-        c.a *= t * t;
-        return c;
-    });
+    return Paint(
+        key, n, n,
+        [=](float x, float y, float) {
+            float t = std::clamp(1 - Length(x, y) / radius, 0.f, 1.f);
+            Color c = color;
+            c.a *= t * t;
+            return c;
+        },
+        true);
 }
 
 }  // namespace fh::art
