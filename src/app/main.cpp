@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fivehundred: %s\n", error.c_str());
         std::fprintf(stderr,
                      "usage: fivehundred [--headless] [--automation] [--data-dir DIR] [--seed N] [--config FILE]\n"
-                     "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline]\n"
+                     "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline] [--log-first-frame]\n"
                      "       fivehundred simulate (--hands N | --games N) [--seed S]\n");
         return 2;
     }
