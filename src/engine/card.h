@@ -1,9 +1,12 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/random.h"
 
@@ -38,6 +41,11 @@ inline bool SameCard(const CARD& a, const CARD& b) {
 
 CARD MakeCard(CardType type, int value);
 
+// Copies a card in one move: a card just changed in registers is otherwise stored field by field.
+inline void CopyCard(CARD& to, const CARD& from) {
+    std::memcpy(&to, &from, sizeof(CARD));
+}
+
 // The face picture's name: suit letter, '_', value; the joker is "J_15".
 std::string CardName(const CARD& card);
 char SuitLetter(CardType type);
@@ -51,13 +59,23 @@ const std::array<std::string_view, kDeckSize>& DeckCardNames();
 // The deck in the order of DeckCardNames(), every card read with setCardDetail.
 Deck MakeDeck();
 
+// Swaps two small plain values as whole words: std::swap moves a card field by field.
+template <typename T>
+void SwapWhole(T& a, T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::array<std::byte, sizeof(T)> held;
+    std::memcpy(held.data(), &a, sizeof(T));
+    std::memcpy(&a, &b, sizeof(T));
+    std::memcpy(&b, held.data(), sizeof(T));
+}
+
 // Fisher-Yates from the end, the draw including the entry itself, so every order is equally likely.
 template <typename T>
 void ShuffleList(std::span<T> list, Random& random) {
     const int n = int(list.size());
     for (int i = n - 1; i >= 0; --i) {
         const int k = random.Range(i, n);
-        std::swap(list[i], list[k]);
+        SwapWhole(list[i], list[k]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/card_list.h"
 
 #include <array>
+#include <bit>
 
 namespace fh {
 
@@ -8,45 +9,68 @@ namespace {
 
 constexpr int kValues = 12;  // 4 .. 15 per suit code
 
-// The card of each deck key (suit code * 12 + value - 4), in hand order.
-constexpr std::array<CARD, 64> MakeCardsOfKeys() {
-    std::array<CARD, 64> cards{};
-    for (int key = 0; key < 64; ++key) {
-        cards[key].card_type = CardType(key / kValues - 1);
-        cards[key].card_value = std::int8_t(key % kValues + 4);
+// The card of each deck key (suit code * 12 + value - 4), in hand order, as one word. The four
+// keys past the last suit get a card whose own key is elsewhere, so that no card reads as one.
+constexpr std::array<std::uint32_t, 64> MakeCardsOfKeys() {
+    std::array<std::uint32_t, 64> words{};
+    for (int key = 0; key < 5 * kValues; ++key) {
+        CARD card;
+        card.card_type = CardType(key / kValues - 1);
+        card.card_value = std::int8_t(key % kValues + 4);
+        card._deckindex = 0;
+        words[key] = std::bit_cast<std::uint32_t>(card);
     }
-    return cards;
+    return words;
 }
-constexpr std::array<CARD, 64> kCardOfKey = MakeCardsOfKeys();
+constexpr std::array<std::uint32_t, 64> kCardOfKey = MakeCardsOfKeys();
+
+// The bits of a card word that are the seat holding it; the rest is the face and the mark.
+constexpr std::uint32_t SeatBits(int deckindex) {
+    CARD seatOnly{0, CardType(0), false, std::int8_t(deckindex)};
+    return std::bit_cast<std::uint32_t>(seatOnly);
+}
+constexpr std::uint32_t kFaceBits = ~SeatBits(-1);
+
+// One count per suit code, a byte each, to add up a hand's suits as its keys are read.
+constexpr std::array<std::uint64_t, 64> MakeSuitUnits() {
+    std::array<std::uint64_t, 64> units{};
+    for (int key = 0; key < 5 * kValues; ++key) units[key] = std::uint64_t(1) << (8 * (key / kValues));
+    return units;
+}
+constexpr std::array<std::uint64_t, 64> kSuitUnit = MakeSuitUnits();
 
 }  // namespace
 
 void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     const int n = int(cards.size());
-    int odd = n > kCapacity ? 1 : 0;
-    std::uint64_t keys = 0;
+    // A card is a deck card when the card of its key is itself (a marked card or a value off the
+    // deck is not); a card named twice sets its bit twice. Either takes the plain way below.
+    std::uint32_t stray = n > kCapacity ? 1u : 0u;
+    std::uint64_t keys = 0, twice = 0;
     for (const CARD& c : cards) {
-        const int v = c.card_value;
-        odd |= int(unsigned(v - 4) > 11u) | int(unsigned(int(c.card_type) + 1) > 4u) | int(c.isHigh);
-        const int key = (int(c.card_type) + 1) * kValues + (v - 4);
-        keys |= std::uint64_t(1) << (key & 63);
+        const int key = ((int(c.card_type) + 1) * kValues + (c.card_value - 4)) & 63;
+        stray |= (std::bit_cast<std::uint32_t>(c) ^ kCardOfKey[key]) & kFaceBits;
+        const std::uint64_t bit = std::uint64_t(1) << key;
+        twice |= keys & bit;
+        keys |= bit;
     }
-    // A card named twice sets its bit once, and the bits run out before the cards.
-    std::uint64_t perSuit = 0;  // cards of each suit code, one byte each
-    int i = 0;
-    for (; keys != 0 && i < kCapacity; keys &= keys - 1, ++i) {
-        CARD card = kCardOfKey[std::countr_zero(keys)];
-        card._deckindex = std::int8_t(deckindex);
-        cards_[i] = card;
-        perSuit += std::uint64_t(1) << (8 * (int(card.card_type) + 1));
-    }
-    if (odd != 0 || i != n) {  // not a hand of distinct deck cards: the plain way
+    if ((stray | twice) != 0) {
         assign(cards);
         sort();
         setOwner(deckindex);
         return;
     }
-    // In hand order each suit is one run of positions, as long as its count.
+    // Every suit code owns a run of twelve keys, so reading the bits back gives hand order, and
+    // each suit's positions are one run as long as its count of keys.
+    const std::uint32_t seat = SeatBits(deckindex);
+    std::uint64_t perSuit = 0;
+    int i = 0;
+    for (std::uint64_t m = keys; m != 0; m &= m - 1, ++i) {
+        const int key = std::countr_zero(m);
+        const std::uint32_t word = kCardOfKey[key] | seat;
+        CopyCard(cards_[i], std::bit_cast<CARD>(word));
+        perSuit += kSuitUnit[key];
+    }
     int start = 0;
     for (int code = 0; code < 5; ++code) {
         const int count = int((perSuit >> (8 * code)) & 0xFF);

@@ -45,7 +45,7 @@ public:
 
     void push_back(const CARD& card) {
         assert(size_ < Capacity);
-        cards_[size_++] = card;
+        CopyCard(cards_[size_++], card);
     }
 
 private:
@@ -170,11 +170,11 @@ public:
     // Position of the same physical card, or -1.
     int find(const CARD& card) const {
         const CardType suit = card.isJoker() ? CardType::N : card.card_type;
-        std::uint32_t hits = 0;
-        for (int i = 0; i < kCapacity; ++i)
-            hits |= std::uint32_t(cards_[i].card_value == card.card_value) << i;
-        hits &= suitMask(suit);
-        return hits != 0 ? std::countr_zero(hits) : -1;
+        for (std::uint32_t m = suitMask(suit); m != 0; m &= m - 1) {
+            const int position = std::countr_zero(m);
+            if (cards_[position].card_value == card.card_value) return position;
+        }
+        return -1;
     }
 
     // Into hand order (SortCardList1).

@@ -184,17 +184,23 @@ MoveOutcome Hand::Apply(const Move& move) {
 }
 
 MoveOutcome Hand::PlayAt(int seat, int position) {
-    if (over()) return MoveOutcome(MoveResult::HandOver);
-    if (phase_ != Phase::Play) return MoveOutcome(MoveResult::WrongPhase);
-    if (seat != seatToAct_) return MoveOutcome(MoveResult::NotYourTurn);
-    const CardList& hand = player_cards_[seat];
+    // The playable cards are held cards, so one test covers the turn, the hand and the rule; the
+    // reason for a refusal is worked out only when there is one.
     const std::uint32_t bit = unsigned(position) < unsigned(CardList::kCapacity) ? 1u << position : 0;
-    if ((hand.held() & bit) == 0) return MoveOutcome(MoveResult::NotInHand);
-    if ((PlayableMask(hand, trick_.DeckCardlist, Joker_) & bit) == 0)
-        return MoveOutcome(MoveResult::NotPlayable);
+    const bool awaited = phase_ == Phase::Play && seat == seatToAct_;
+    if (!awaited || (PlayableMask(player_cards_[seat], trick_.DeckCardlist, Joker_) & bit) == 0)
+        return MoveOutcome(PlayRefusal(seat, bit));
     events_ = 0;
     ThrowCard(seat, position);
     return Outcome();
+}
+
+MoveResult Hand::PlayRefusal(int seat, std::uint32_t bit) const {
+    if (over()) return MoveResult::HandOver;
+    if (phase_ != Phase::Play) return MoveResult::WrongPhase;
+    if (seat != seatToAct_) return MoveResult::NotYourTurn;
+    if ((player_cards_[seat].held() & bit) == 0) return MoveResult::NotInHand;
+    return MoveResult::NotPlayable;
 }
 
 MoveOutcome Hand::Outcome() const {
@@ -245,7 +251,7 @@ void Hand::SettleContract() {
     isBlackJoker_ = IsBlackSuit(Joker_);
     contractBid_ = ContractTricks(HighestBid_);
     hasContract_ = true;
-    ranking_ = MakeTrickRanking(Joker_, isRedJoker_, isBlackJoker_);
+    ranking_ = &TrickRankingOf(Joker_);
     passed_.fill(false);
 
     // The kitty goes to the end of the hand record in the order deck 42, 41, 40.
@@ -304,8 +310,8 @@ void Hand::NextCardThrow(int id) {
     seatToAct_ = std::int8_t(seat);
     // Marking the user's playable cards re-reads a led joker as a trump-suit card, for the rest
     // of the trick (with no trumps it stays N).
-    const bool reread = (seat == 0) & !trick_.empty() & trick_.DeckCardlist[0].isJoker();
-    if (reread) trick_.DeckCardlist[0].card_type = Joker_;
+    if (seat == 0 && !trick_.empty() && trick_.DeckCardlist[0].isJoker())
+        trick_.DeckCardlist[0].card_type = Joker_;
 }
 
 std::uint8_t Hand::SeatsHoldingCardsMask() const {
@@ -314,17 +320,12 @@ std::uint8_t Hand::SeatsHoldingCardsMask() const {
     return std::uint8_t(mask);
 }
 
-int Hand::SeatsHoldingCards() const {
-    int n = 0;
-    for (const CardList& hand : player_cards_) n += hand.empty() ? 0 : 1;
-    return n;
-}
-
 void Hand::ThrowCard(int seat, int at) {
-    // The lead fixes who the trick waits for (chosen without a branch: one card in four leads).
-    const bool leads = trick_.empty();
-    trick_.leader = leads ? std::int8_t(seat) : trick_.leader;
-    trick_.ledMask = leads ? SeatsHoldingCardsMask() : trick_.ledMask;
+    // The lead fixes who the trick waits for.
+    if (trick_.empty()) {
+        trick_.leader = std::int8_t(seat);
+        trick_.ledMask = SeatsHoldingCardsMask();
+    }
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
     hand.erase(at);
@@ -340,7 +341,7 @@ void Hand::ThrowCard(int seat, int at) {
 }
 
 void Hand::CollectTrick() {
-    const int winner = GetHandWinnerIndex(trick_.DeckCardlist, ranking_);
+    const int winner = GetHandWinnerIndex(trick_.DeckCardlist, *ranking_);
     TrickRecord& record = tricks_[trickCount_++];
     record.leader = trick_.leader;
     record.winner = std::int8_t(winner);
@@ -358,7 +359,8 @@ void Hand::CollectTrick() {
         for (CardList& hand : player_cards_) hand.clear();
         return;
     }
-    if (SeatsHoldingCards() < 2) {
+    const std::uint32_t holding = SeatsHoldingCardsMask();
+    if ((holding & (holding - 1)) == 0) {  // fewer than two seats hold cards
         DeclareResult();
         return;
     }

@@ -170,11 +170,11 @@ private:
     void SettleContract();
     void RestartAfterAllPassed();
     void ThrowDiscards(const std::array<CARD, 3>& cards);
+    MoveResult PlayRefusal(int seat, std::uint32_t bit) const;
     void NextCardThrow(int id);
     void ThrowCard(int seat, int at);
     void CollectTrick();
     void DeclareResult();
-    int SeatsHoldingCards() const;
     std::uint8_t SeatsHoldingCardsMask() const;
 
     Deck deck_;
@@ -197,7 +197,7 @@ private:
     bool isRedJoker_ = false;
     bool isBlackJoker_ = false;
     int contractBid_ = 0;
-    TrickRanking ranking_;  // the winner rule under this contract
+    const TrickRanking* ranking_ = &TrickRankingOf(CardType::N);  // the winner rule under this contract
     std::array<BidEntry, kMaxBids> bids_;
     int bidCount_ = 0;
 

@@ -27,6 +27,19 @@ TrickRanking MakeTrickRanking(CardType Joker, bool isRedJoker, bool isBlackJoker
     return ranking;
 }
 
+const TrickRanking& TrickRankingOf(CardType Joker) {
+    // Settled once for the five trumps: a contract settles every hand.
+    static const std::array<TrickRanking, 5> rankings = [] {
+        std::array<TrickRanking, 5> r;
+        for (int code = 0; code < 5; ++code) {
+            const CardType t = CardType(code - 1);
+            r[code] = MakeTrickRanking(t, IsRedSuit(t), IsBlackSuit(t));
+        }
+        return r;
+    }();
+    return rankings[unsigned(int(Joker) + 1) % 5u];
+}
+
 int GetHandWinnerIndex(const TrickCards& trick, const TrickRanking& ranking) {
     if (trick.empty()) return -1;
     const CardType led = trick[0].card_type;

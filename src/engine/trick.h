@@ -76,6 +76,8 @@ struct TrickRanking {
     std::array<std::uint8_t, 160> rank{};
 };
 TrickRanking MakeTrickRanking(CardType Joker, bool isRedJoker, bool isBlackJoker);
+// The ranking of a contract in this trump (N: no trumps), where the trump's colour makes the bowers.
+const TrickRanking& TrickRankingOf(CardType Joker);
 
 // The winning seat (the _deckindex of the winning card).
 int GetHandWinnerIndex(const TrickCards& trick, const TrickRanking& ranking);
@@ -91,18 +93,13 @@ inline CardType LedSuit(const TrickCards& trick, CardType Joker) {
 // A jack keeps its printed suit here.
 bool IsPlayable(const CardList& hand, const TrickCards& trick, CardType Joker, const CARD& card);
 
-// Positions (CardList::at) of the cards the hand may play. Asked at every card played, so the
-// cases are chosen by masks rather than branches.
+// Positions (CardList::at) of the cards the hand may play. Asked at every card played.
 inline std::uint32_t PlayableMask(const CardList& hand, const TrickCards& trick, CardType Joker) {
-    const std::uint32_t all = hand.held();
-    const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;  // slot 0 exists even when empty
-    const std::uint32_t ledCards = hand.suitMask(led);
+    if (trick.empty()) return hand.held();
+    const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;
+    if (const std::uint32_t ledCards = hand.suitMask(led); ledCards != 0) return ledCards;
     const std::uint32_t joker = hand.suitMask(CardType::N);
-    const std::uint32_t jokerMustGo = -std::uint32_t((led == Joker) & (ledCards == 0) & (joker != 0));
-    const std::uint32_t following = ledCards | (-std::uint32_t(ledCards == 0) & all);  // else anything
-    const std::uint32_t answer = (jokerMustGo & joker) | (~jokerMustGo & following);
-    const std::uint32_t leading = -std::uint32_t(trick.empty());
-    return (leading & all) | (~leading & answer);
+    return led == Joker && joker != 0 ? joker : hand.held();
 }
 
 }  // namespace fh

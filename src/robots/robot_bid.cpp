@@ -1,7 +1,7 @@
 #include "robots/robot_bid.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "engine/bid.h"
@@ -11,49 +11,43 @@ namespace fh {
 
 namespace {
 
-// Each card's share of the five counts that depend on its value, one byte each (redHigh,
-// blackHigh, high, ownJ, ownT), by card key (suit code + 1) * 16 + value: a hand is counted with
-// one addition per card. The joker (code 0) counts on both colours.
+// Each card's share of the counts a robot bids on, six bits a count, by card key (suit code + 1)
+// * 16 + value: a hand is counted with one addition per card. Lanes: the four suits, redHigh,
+// blackHigh, high, then ownJ and ownT, which count the robot's own cards only. The joker counts
+// on both colours. Six bits hold 26, two full hands.
+enum Lane { kLaneS, kLaneF, kLaneL, kLaneK, kRedHigh, kBlackHigh, kHigh, kOwnJ, kOwnT };
+constexpr int kLaneBits = 6;
+constexpr std::uint64_t kSharedLanes = (std::uint64_t(1) << (kLaneBits * kOwnJ)) - 1;
+
 constexpr std::array<std::uint64_t, 80> MakeShares() {
     std::array<std::uint64_t, 80> shares{};
     for (int code = 0; code < 5; ++code) {
         const bool red = code == 0 || code == 1 || code == 3;    // joker, S, L
         const bool black = code == 0 || code == 2 || code == 4;  // joker, F, K
         for (int v = 0; v < 16; ++v) {
+            const auto lane = [](int l, bool counts) { return std::uint64_t(counts) << (kLaneBits * l); };
             const bool top = v >= 13;
-            shares[code * 16 + v] = std::uint64_t(top && red) | std::uint64_t(top && black) << 8 |
-                                    std::uint64_t(v >= 12) << 16 | std::uint64_t(v >= 11) << 24 |
-                                    std::uint64_t(v >= 10) << 32;
+            shares[code * 16 + v] = lane(kLaneS, code == 1) | lane(kLaneF, code == 2) |
+                                    lane(kLaneL, code == 3) | lane(kLaneK, code == 4) |
+                                    lane(kRedHigh, top && red) | lane(kBlackHigh, top && black) |
+                                    lane(kHigh, v >= 12) | lane(kOwnJ, v >= 11) | lane(kOwnT, v >= 10);
         }
     }
     return shares;
 }
 constexpr std::array<std::uint64_t, 80> kShares = MakeShares();
-constexpr std::uint64_t kSharedLanes = 0xFFFFFF;  // a partner's cards count in the first three only
 
-int KeyOf(const CARD& c) {
-    return (int(c.card_type) + 1) * 16 + (c.card_value & 15);
-}
-
-// The shares of both hands, in one pass over every position (a position not held adds 0).
-std::uint64_t SharesOf(const CardList& own, const CardList& partner) {
+std::uint64_t SharesOf(const CardList& hand) {
     std::uint64_t sum = 0;
-    const int used = std::max(own.used(), partner.used());
-    for (int p = 0; p < used; ++p) {
-        const std::uint64_t ownHeld = -std::uint64_t((own.held() >> p) & 1u);
-        const std::uint64_t partnerHeld = -std::uint64_t((partner.held() >> p) & 1u) & kSharedLanes;
-        sum += (kShares[KeyOf(own.at(p))] & ownHeld) + (kShares[KeyOf(partner.at(p))] & partnerHeld);
+    for (std::uint32_t m = hand.held(); m != 0; m &= m - 1) {
+        const CARD& c = hand.at(std::countr_zero(m));
+        sum += kShares[(int(c.card_type) + 1) * 16 + (c.card_value & 15)];
     }
     return sum;
 }
 
-int Lane(std::uint64_t sum, int lane) {
-    return int((sum >> (8 * lane)) & 0xFF);
-}
-
-// Both hands' positions of a suit in one word, own in the low half: one count for the pair.
-int CountSuit(const CardList& own, const CardList& partner, CardType suit) {
-    return CountBits(own.suitMask(suit) | (partner.suitMask(suit) << 16));
+int LaneOf(std::uint64_t sum, Lane lane) {
+    return int((sum >> (kLaneBits * lane)) & ((1u << kLaneBits) - 1));
 }
 
 bool InWindow(int count, int a) {
@@ -102,17 +96,17 @@ int LongSuitChoice(const BidCounts& n) {
 }  // namespace
 
 BidCounts CountBidCards(const CardList& own, const CardList& partner) {
-    const std::uint64_t shares = SharesOf(own, partner);
+    const std::uint64_t shares = SharesOf(own) + (SharesOf(partner) & kSharedLanes);
     BidCounts n;
-    n.nS = CountSuit(own, partner, CardType::S);
-    n.nF = CountSuit(own, partner, CardType::F);
-    n.nL = CountSuit(own, partner, CardType::L);
-    n.nK = CountSuit(own, partner, CardType::K);
-    n.redHigh = Lane(shares, 0);
-    n.blackHigh = Lane(shares, 1);
-    n.high = Lane(shares, 2);
-    n.ownJ = Lane(shares, 3);
-    n.ownT = Lane(shares, 4);
+    n.nS = LaneOf(shares, kLaneS);
+    n.nF = LaneOf(shares, kLaneF);
+    n.nL = LaneOf(shares, kLaneL);
+    n.nK = LaneOf(shares, kLaneK);
+    n.redHigh = LaneOf(shares, kRedHigh);
+    n.blackHigh = LaneOf(shares, kBlackHigh);
+    n.high = LaneOf(shares, kHigh);
+    n.ownJ = LaneOf(shares, kOwnJ);
+    n.ownT = LaneOf(shares, kOwnT);
     return n;
 }
 
