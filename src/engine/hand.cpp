@@ -335,9 +335,13 @@ void Hand::ThrowCard(int seat, int at) {
 
     if (trick_.complete()) {
         CollectTrick();
-    } else {
-        NextCardThrow(seat + 1);
+        return;
     }
+    // The trick waits for the seats that held cards at the lead, in turn.
+    int next = (seat + 1) & 3;
+    for (int k = 0; k < 3 && ((trick_.ledMask >> next) & 1u) == 0; ++k) next = (next + 1) & 3;
+    seatToAct_ = std::int8_t(next);
+    if (next == 0 && trick_.DeckCardlist[0].isJoker()) trick_.DeckCardlist[0].card_type = Joker_;
 }
 
 void Hand::CollectTrick() {

@@ -47,14 +47,15 @@ inline const CARD* getTableHighCard(const TrickCards& trick) {
 // neither the joker nor the bowers: suits are printed suits, a joker is suit N.
 // Given where the marked card is (-1 for an empty trick), returns where it is afterwards.
 inline int updateHighCardList(TrickCards& trick, int markedAt, CARD card, CardType Joker) {
-    CARD& marked = trick[markedAt & 3];  // an unused slot when the trick is empty
-    const bool sameSuit = card.card_type == marked.card_type;
-    const bool beats =
-        (sameSuit & (card.card_value >= marked.card_value)) | (!sameSuit & (card.card_type == Joker));
-    const bool high = trick.empty() | beats;
-    card.isHigh = high;
-    marked.isHigh = marked.isHigh & !high;
     const int at = trick.size();
+    bool high = true;
+    if (at > 0) {
+        CARD& marked = trick[markedAt & 3];
+        high = card.card_type == marked.card_type ? card.card_value >= marked.card_value
+                                                  : card.card_type == Joker;
+        marked.isHigh = marked.isHigh && !high;
+    }
+    card.isHigh = high;
     trick.push_back(card);
     return high ? at : markedAt;
 }

@@ -90,6 +90,44 @@ int HighestOfHand(const CardList& hand) {
     return best < 0 ? -1 : best & 15;
 }
 
+// The marked card is known to the hand in play, so the helpers below take where it is.
+
+bool CanBeat(const CardList& hand, std::uint32_t suitPositions, int value) {
+    if (hand.ordered()) return suitPositions != 0 && hand.at(LastIn(suitPositions)).card_value > value;
+    for (std::uint32_t m = suitPositions; m != 0; m &= m - 1)
+        if (hand.at(std::countr_zero(m)).card_value > value) return true;
+    return false;
+}
+
+int FollowSuit(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
+    const CardType led = trick[0].card_type;
+    const CARD& marked = trick[markedAt & 3];
+    // Playing last: let the partner's winning card stand, and do not chase a trump.
+    const bool yields = trick.size() == 3 && (trick[1].isHigh || (led != Joker && marked.card_type == Joker));
+    const std::uint32_t ledCards = hand.suitMask(led);
+    if (!yields && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
+    return LowestOfSuit(hand, ledCards & UpToAce(hand));
+}
+
+int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker, bool misere,
+                Random& random) {
+    const CARD& ledCard = trick[0];
+    const CardType led = ledCard.card_type;
+    const std::uint32_t ledCards = hand.suitMask(led);
+    if (misere) {
+        // Misère followers play high or low at random, when they can follow at all.
+        const bool low = random.Range(0, 10) <= 4;
+        const int pick = low ? LowestOfSuit(hand, ledCards & UpToAce(hand)) : HighestOfSuit(hand, ledCards);
+        if (pick >= 0) return pick;
+    }
+    if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
+        return LowestOfSuit(hand, hand.suitMask(Joker) & UpToAce(hand));
+    if (ledCards != 0) return FollowSuit(hand, trick, markedAt, Joker);
+    const std::uint32_t joker = hand.suitMask(CardType::N);
+    if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
+    return LowestOfHand(hand, true);
+}
+
 }  // namespace
 
 bool isCardExist(const CardList& hand, CardType suit) {
@@ -105,30 +143,7 @@ int LowCardOfSameSuit(const CardList& hand, CardType suit) {
 }
 
 int getSameSuitCard(const CardList& hand, const TrickCards& trick, CardType Joker) {
-    const CardType led = trick[0].card_type;
-    const CARD& marked = trick[HighCardPosition(trick) & 3];
-    const int markedValue = marked.card_value;
-    const std::uint32_t ledCards = hand.suitMask(led);
-
-    // The value of the last card of the led suit above the marked card (in a hand in order, the
-    // last card of the suit or none).
-    int target = 0;
-    if (hand.ordered()) {
-        const int last = hand.at(LastIn(ledCards) & 15).card_value;
-        target = last > markedValue ? last : 0;
-    } else {
-        for (std::uint32_t m = ledCards; m != 0; m &= m - 1) {
-            const int value = hand.at(std::countr_zero(m)).card_value;
-            target = value > markedValue ? value : target;
-        }
-    }
-    // Playing last: let the partner's winning card stand, and do not chase a trump.
-    const bool yields =
-        (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
-    target = yields ? 0 : target;
-    const int high = HighCardOfSameSuit(hand, led);
-    const int low = LowCardOfSameSuit(hand, led);
-    return target > markedValue ? high : low;
+    return FollowSuit(hand, trick, HighCardPosition(trick), Joker);
 }
 
 int GetPlayerCardWhenFirstTurn(const CardList& hand, bool misere) {
@@ -141,22 +156,7 @@ int GetPlayerCardWhenFirstTurn(const CardList& hand, bool misere) {
 
 int GetPlayerCardWhenOtherTurn(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
                                Random& random) {
-    const CARD& ledCard = trick[0];
-    const CardType led = ledCard.card_type;
-    if (misere) {
-        // Misère followers play high or low at random, when they can follow at all.
-        const bool low = random.Range(0, 10) <= 4;
-        const int pick = low ? LowCardOfSameSuit(hand, led) : HighestOfSuit(hand, hand.suitMask(led));
-        if (pick >= 0) return pick;
-    }
-    if (ledCard.isJoker() & (Joker != CardType::N) & isCardExist(hand, Joker)) {
-        return LowCardOfSameSuit(hand, Joker);
-    }
-    if (isCardExist(hand, led)) return getSameSuitCard(hand, trick, Joker);
-    if (led == Joker && isCardExist(hand, CardType::N)) {
-        return HighCardOfSameSuit(hand, CardType::N);  // void in a led trump: the joker must go
-    }
-    return LowestOfHand(hand, true);
+    return FollowTrick(hand, trick, HighCardPosition(trick), Joker, misere, random);
 }
 
 CARD RobotChooseCard(const CardList& hand, const TrickCards& trick, CardType Joker, bool misere,
@@ -168,9 +168,10 @@ CARD RobotChooseCard(const CardList& hand, const TrickCards& trick, CardType Jok
 
 int RobotChooseCardPosition(const Hand& hand, int id, Random& random) {
     const CardList& cards = hand.player_cards(id);
-    const TrickCards& trick = hand.DeckCardlist();
-    return trick.empty() ? GetPlayerCardWhenFirstTurn(cards, hand.misere())
-                         : GetPlayerCardWhenOtherTurn(cards, trick, hand.Joker(), hand.misere(), random);
+    const Trick& trick = hand.trick();
+    return trick.empty()
+               ? GetPlayerCardWhenFirstTurn(cards, hand.misere())
+               : FollowTrick(cards, trick.DeckCardlist, trick.highAt, hand.Joker(), hand.misere(), random);
 }
 
 CARD RobotChooseCard(const Hand& hand, int id, Random& random) {
