@@ -7,16 +7,14 @@ namespace fh {
 
 namespace {
 
-constexpr int kValues = 12;  // 4 .. 15 per suit code
-
 // The card of each deck key (suit code * 12 + value - 4), in hand order, as one word. The four
 // keys past the last suit get a card whose own key is elsewhere, so that no card reads as one.
 constexpr std::array<std::uint32_t, 64> MakeCardsOfKeys() {
     std::array<std::uint32_t, 64> words{};
-    for (int key = 0; key < 5 * kValues; ++key) {
+    for (int key = 0; key < kDeckKeys; ++key) {
         CARD card;
-        card.card_type = CardType(key / kValues - 1);
-        card.card_value = std::int8_t(key % kValues + 4);
+        card.card_type = CardType(key / kKeysPerSuit - 1);
+        card.card_value = std::int8_t(key % kKeysPerSuit + 4);
         card._deckindex = 0;
         words[key] = std::bit_cast<std::uint32_t>(card);
     }
@@ -34,7 +32,7 @@ constexpr std::uint32_t kFaceBits = ~SeatBits(-1);
 // One count per suit code, a byte each, to add up a hand's suits as its keys are read.
 constexpr std::array<std::uint64_t, 64> MakeSuitUnits() {
     std::array<std::uint64_t, 64> units{};
-    for (int key = 0; key < 5 * kValues; ++key) units[key] = std::uint64_t(1) << (8 * (key / kValues));
+    for (int key = 0; key < kDeckKeys; ++key) units[key] = std::uint64_t(1) << (8 * (key / kKeysPerSuit));
     return units;
 }
 constexpr std::array<std::uint64_t, 64> kSuitUnit = MakeSuitUnits();
@@ -48,7 +46,7 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     std::uint32_t stray = n > kCapacity ? 1u : 0u;
     std::uint64_t keys = 0, twice = 0;
     for (const CARD& c : cards) {
-        const int key = ((int(c.card_type) + 1) * kValues + (c.card_value - 4)) & 63;
+        const int key = DeckKey(c.card_type, c.card_value) & 63;
         stray |= (std::bit_cast<std::uint32_t>(c) ^ kCardOfKey[key]) & kFaceBits;
         const std::uint64_t bit = std::uint64_t(1) << key;
         twice |= keys & bit;
@@ -80,6 +78,7 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     size_ = next_ = std::int8_t(n);
     held_ = std::uint16_t((1u << n) - 1);
     ordered_ = true;
+    dealtKeys_ = keys;
 }
 
 }  // namespace fh

@@ -21,6 +21,14 @@ inline int CountBits(std::uint32_t x) {
     return int((x * 0x01010101u) >> 24);
 }
 
+// Every card of the deck (values 4 to 15 in each suit code) has its own key below 60, in hand
+// order: suit code * 12 + value - 4, the suit code being CardType + 1.
+inline constexpr int kKeysPerSuit = 12;
+inline constexpr int kDeckKeys = 5 * kKeysPerSuit;
+constexpr int DeckKey(CardType suit, int value) {
+    return (int(suit) + 1) * kKeysPerSuit + value - 4;
+}
+
 // A list of cards with a fixed capacity kept inline: a trick or a record never allocates.
 template <int Capacity>
 class CardArray {
@@ -114,6 +122,9 @@ public:
     std::uint32_t held() const { return held_; }
     int used() const { return next_; }
     std::uint32_t suitMask(CardType suit) const { return masks_[int(suit) + 1]; }
+    // The cards as deck keys (DeckKey), one bit each, while the list is exactly as
+    // assignInHandOrder dealt it; 0 once a card has come or gone. The auction reads dealt hands.
+    std::uint64_t dealtKeys() const { return dealtKeys_; }
     const CARD& at(int position) const { return cards_[position]; }
     // The position of the i-th held card.
     int PositionOf(int i) const {
@@ -123,6 +134,7 @@ public:
     }
 
     void clear() {
+        dealtKeys_ = 0;
         held_ = 0;
         masks_ = {};
         size_ = next_ = 0;
@@ -154,6 +166,7 @@ public:
         if (sameSuit != 0 && cards_[31 - std::countl_zero(sameSuit)].card_value > card.card_value)
             ordered_ = false;
         cards_[next_++] = card;
+        dealtKeys_ = 0;
         held_ |= bit;
         masks_[int(card.card_type) + 1] |= std::uint16_t(bit);
         ++size_;
@@ -162,6 +175,7 @@ public:
     // Strikes off the card at a position.
     void erase(int position) {
         const std::uint32_t keep = ~(1u << position);
+        dealtKeys_ = 0;
         held_ &= keep;
         masks_[int(cards_[position].card_type) + 1] &= std::uint16_t(keep);
         --size_;
@@ -196,6 +210,7 @@ private:
     }
 
     std::array<CARD, 16> cards_{};  // a power of two, so that any bit index stays inside
+    std::uint64_t dealtKeys_ = 0;
     std::array<std::uint16_t, 5> masks_{};
     std::uint16_t held_ = 0;
     std::int8_t size_ = 0;

@@ -94,6 +94,7 @@ Hand::Hand(const Deck& deck, int firstBidder, const ContractPoints& points)
     for (int seat = 0; seat < 4; ++seat)
         player_cards_[seat].assignInHandOrder(std::span<const CARD>(deck_.data() + 10 * seat, 10),
                                               seat == 0 ? 0 : -1);
+    for (int seat = 0; seat < 4; ++seat) NoteHolding(seat);
     bidRound_ = 0;
     SelectNextBid(First_Turn_);
 }
@@ -260,6 +261,7 @@ void Hand::SettleContract() {
         card._deckindex = contractor == 0 ? 0 : -1;
         player_cards_[contractor].push_back(card);
     }
+    NoteHolding(contractor);
     phase_ = Phase::Discard;
     seatToAct_ = std::int8_t(contractor);
     events_ |= MoveOutcome::kSettled;
@@ -267,6 +269,7 @@ void Hand::SettleContract() {
 
 void Hand::RestartAfterAllPassed() {
     for (CardList& hand : player_cards_) hand.clear();
+    holding_ = 0;
     passed_.fill(false);
     Joker_ = CardType::N;
     isMisere_ = isOpenMisere_ = false;
@@ -288,10 +291,12 @@ void Hand::ThrowDiscards(const std::array<CARD, 3>& cards) {
         discards_[discardCount_++] = hand.at(at);
         hand.erase(at);
     }
+    NoteHolding(contractor);
     if (misere()) {
         const int partner = PartnerOf(contractor);
         dropped_ = player_cards_[partner];
         player_cards_[partner].clear();
+        NoteHolding(partner);
         partnerDropped_ = true;
         events_ |= MoveOutcome::kPartnerDropped;
     }
@@ -306,7 +311,7 @@ void Hand::ThrowDiscards(const std::array<CARD, 3>& cards) {
 void Hand::NextCardThrow(int id) {
     int seat = id & 3;
     // Seats without cards are passed over: the misère partner after laying down its hand.
-    for (int k = 0; k < 4 && player_cards_[seat].empty(); ++k) seat = (seat + 1) & 3;
+    for (int k = 0; k < 4 && ((holding_ >> seat) & 1u) == 0; ++k) seat = (seat + 1) & 3;
     seatToAct_ = std::int8_t(seat);
     // Marking the user's playable cards re-reads a led joker as a trump-suit card, for the rest
     // of the trick (with no trumps it stays N).
@@ -314,21 +319,21 @@ void Hand::NextCardThrow(int id) {
         trick_.DeckCardlist[0].card_type = Joker_;
 }
 
-std::uint8_t Hand::SeatsHoldingCardsMask() const {
-    std::uint32_t mask = 0;
-    for (int s = 0; s < 4; ++s) mask |= std::uint32_t(!player_cards_[s].empty()) << s;
-    return std::uint8_t(mask);
+void Hand::NoteHolding(int seat) {
+    const std::uint32_t bit = 1u << seat;
+    holding_ = std::uint8_t(player_cards_[seat].empty() ? holding_ & ~bit : holding_ | bit);
 }
 
 void Hand::ThrowCard(int seat, int at) {
     // The lead fixes who the trick waits for.
     if (trick_.empty()) {
         trick_.leader = std::int8_t(seat);
-        trick_.ledMask = SeatsHoldingCardsMask();
+        trick_.ledMask = holding_;
     }
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
     hand.erase(at);
+    if (hand.empty()) holding_ &= std::uint8_t(~(1u << seat));
     played._deckindex = std::int8_t(seat);
     updateHighCardList(trick_, played, Joker_);
     trick_.playedMask |= std::uint8_t(1u << seat);
@@ -361,10 +366,10 @@ void Hand::CollectTrick() {
         events_ |= MoveOutcome::kMisereFailed;
         DeclareResult();
         for (CardList& hand : player_cards_) hand.clear();
+        holding_ = 0;
         return;
     }
-    const std::uint32_t holding = SeatsHoldingCardsMask();
-    if ((holding & (holding - 1)) == 0) {  // fewer than two seats hold cards
+    if ((holding_ & (holding_ - 1)) == 0) {  // fewer than two seats hold cards
         DeclareResult();
         return;
     }

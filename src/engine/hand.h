@@ -175,7 +175,7 @@ private:
     void ThrowCard(int seat, int at);
     void CollectTrick();
     void DeclareResult();
-    std::uint8_t SeatsHoldingCardsMask() const;
+    void NoteHolding(int seat);
 
     Deck deck_;
     ContractPoints points_;
@@ -183,6 +183,7 @@ private:
     std::int8_t seatToAct_ = -1;
 
     std::array<CardList, 4> player_cards_{};
+    std::uint8_t holding_ = 0;  // bit s: seat s holds cards; asked at every lead and trick
     int Bidder_Turn_ = 0;
     int First_Turn_ = 0;
     int bidRound_ = 0;

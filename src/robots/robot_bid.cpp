@@ -37,7 +37,31 @@ constexpr std::array<std::uint64_t, 80> MakeShares() {
 }
 constexpr std::array<std::uint64_t, 80> kShares = MakeShares();
 
+// The shares of each set of four neighbouring deck keys (DeckKey), so that a dealt hand adds up
+// in fifteen table reads, whatever its cards.
+constexpr int kKeyGroups = kDeckKeys / 4;
+using GroupShares = std::array<std::array<std::uint64_t, 16>, kKeyGroups>;
+constexpr GroupShares MakeGroupShares() {
+    GroupShares groups{};
+    for (int g = 0; g < kKeyGroups; ++g) {
+        for (int bits = 0; bits < 16; ++bits) {
+            for (int b = 0; b < 4; ++b) {
+                if (((bits >> b) & 1) == 0) continue;
+                const int key = 4 * g + b;
+                groups[g][bits] += kShares[(key / kKeysPerSuit) * 16 + key % kKeysPerSuit + 4];
+            }
+        }
+    }
+    return groups;
+}
+constexpr GroupShares kGroupShares = MakeGroupShares();
+
 std::uint64_t SharesOf(const CardList& hand) {
+    if (const std::uint64_t keys = hand.dealtKeys(); keys != 0) {
+        std::uint64_t sum = 0;
+        for (int g = 0; g < kKeyGroups; ++g) sum += kGroupShares[g][(keys >> (4 * g)) & 15];
+        return sum;
+    }
     std::uint64_t sum = 0;
     for (std::uint32_t m = hand.held(); m != 0; m &= m - 1) {
         const CARD& c = hand.at(std::countr_zero(m));

@@ -4,6 +4,7 @@
 
 #include "engine/bid.h"
 #include "engine/deal_helpers.h"
+#include "engine/hand.h"
 
 namespace fh {
 namespace {
@@ -64,6 +65,31 @@ TEST(RoboSelectBid, CountsPartnersHandAndTheJokerOnBothColours) {
     EXPECT_EQ(j.high, 1);
     EXPECT_EQ(j.nS + j.nF + j.nL + j.nK, 0);
     EXPECT_EQ(j.ownJ, 0) << "own counts ignore the partner";
+}
+
+// A dealt hand is counted from its keys, any other list card by card: both must agree.
+TEST(RoboSelectBid, DealtHandsCountAsTheirCardsDo) {
+    Random random(5);
+    Deck deck = MakeDeck();
+    const auto same = [](const BidCounts& a, const BidCounts& b) {
+        return a.nS == b.nS && a.nF == b.nF && a.nL == b.nL && a.nK == b.nK && a.redHigh == b.redHigh &&
+               a.blackHigh == b.blackHigh && a.high == b.high && a.ownJ == b.ownJ && a.ownT == b.ownT;
+    };
+    for (int deal = 0; deal < 200; ++deal) {
+        ShuffleList(std::span<CARD>(deck), random);
+        const Hand hand(deck, 0);
+        for (int seat = 0; seat < 4; ++seat) {
+            const CardList& own = hand.player_cards(seat);
+            const CardList& partner = hand.player_cards((seat + 2) % 4);
+            ASSERT_NE(own.dealtKeys(), 0u);
+            CardList ownCopy, partnerCopy;
+            for (const CARD& c : own) ownCopy.push_back(c);
+            for (const CARD& c : partner) partnerCopy.push_back(c);
+            ASSERT_EQ(ownCopy.dealtKeys(), 0u);
+            EXPECT_TRUE(same(CountBidCards(own, partner), CountBidCards(ownCopy, partnerCopy)))
+                << "deal " << deal << " seat " << seat;
+        }
+    }
 }
 
 }  // namespace
