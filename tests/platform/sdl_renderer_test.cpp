@@ -399,10 +399,18 @@ TEST_F(SdlRendererTest, WarmCachesMakeNoTexturesPerFrame) {
     }
     EXPECT_EQ(renderer->TexturesCreated(), warm);
 
-    // A new picture is one more texture, once.
+    // A new picture is one more texture (and, drawn in software at another size, its stretched
+    // copy), once; and it is the new picture that shows, not the copy of the old one.
     root.Children()[0]->Image().picture = Solid(16, 24, {0, 255, 0, 255});
+    Frame();
+    const int withNew = renderer->TexturesCreated();
+    EXPECT_GT(withNew, warm);
+    EXPECT_LE(withNew, warm + 2);
     for (int i = 0; i < 5; ++i) renderer->Draw(root, kBlack);
-    EXPECT_EQ(renderer->TexturesCreated(), warm + 1);
+    EXPECT_EQ(renderer->TexturesCreated(), withNew);
+    Rgb first = At(320, 360);  // the first card (layout -300, 0) where the second does not cover it
+    EXPECT_EQ(first.r, 0);
+    EXPECT_EQ(first.g, 255);
 }
 
 TEST_F(SdlRendererTest, ControlsDrawWithinTheirNodes) {
