@@ -703,7 +703,12 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         for (int col = 0; col < 3; ++col) {
             Rect piece{xs[col], ys[row], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
             if (piece.w <= 1e-4f || piece.h <= 1e-4f) continue;
-            PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]}, color);
+            // The middle is the disc's solid centre: a plain fill, not a texel stretched over the
+            // panel (in software, a large panel's whole cost).
+            if (row == 1 && col == 1)
+                PushRect(nullptr, toScreen, piece, {0, 0, 0, 0}, color);
+            else
+                PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]}, color);
         }
     }
 }
