@@ -93,8 +93,10 @@ protected:
         if (!held || !audio_.Open()) return;
         const MixerApi& mixer = *audio_.Mixer();
         if (!held->chunk && !held->undecodable) {
+            // Closed here, not by the mixer: it leaves the stream open when the header is bad.
             SDL_RWops* source = SDL_RWFromConstMem(held->bytes.data(), int(held->bytes.size()));
-            held->chunk = source ? mixer.loadWavRw(source, 1) : nullptr;
+            held->chunk = source ? mixer.loadWavRw(source, 0) : nullptr;
+            if (source) SDL_RWclose(source);
             held->mixer = &mixer;
             held->undecodable = !held->chunk;
             if (held->undecodable) LogWarning("cannot decode the sound " + clip.name + ": " + SDL_GetError());
