@@ -3,7 +3,8 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang-format
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfreetype-dev libpng-dev
+  libsdl2-ttf-dev  # the asset tools only
   nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth python3

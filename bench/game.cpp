@@ -59,77 +59,10 @@ Process& TheProcess() {
     return process;
 }
 
-// One game from a fresh start (a first-time player, an empty store); returns the hands played.
-int PlayOneGame(Process& p, std::uint64_t seed) {
-    MemoryStore store;
-    WallClock clock;
-    clock.UseVirtualTime();
-    HttpClient http(HttpLimits::FromSettings(p.settings));
-    Random random(seed);
-    Services services;
-    services.store = &store;
-    services.settings = &p.settings;
-    services.clock = &clock;
-    services.http = &http;
-    services.audio = &p.audio;
-    services.device = &p.device;
-    services.renderer = p.renderer.get();
-    services.resources = &p.resources;
-    services.random = &random;
-
-    Runtime runtime(services);
-    AutomationGameHooks hooks = InstallGame(runtime);
-    runtime.Step(0);
-    HeadlessHost host(runtime, p.renderer.get());
-    std::string answer;
-    Automation automation(runtime, host, [&answer](const std::string& line) { answer = line; });
-    automation.hooks = hooks;
-    auto send = [&](const char* line) {
-        automation.Feed(line);
-        if (answer.find("\"ok\":true") == std::string::npos)
-            throw std::runtime_error(std::string(line) + ": " + answer);
-    };
-    send(R"({"cmd":"advance","seconds":5})");  // the splash to the lobby
-    send(R"({"cmd":"tap","path":"playNow"})");
-    send(R"({"cmd":"advance","seconds":5})");  // the loading overlay to the table
-    send(R"({"cmd":"autoplay","on":true})");
-    // A game lasts some 500 s of game time; at its end the score card waits and the host skips
-    // the idle rest in one step.
-    send(R"({"cmd":"advance","seconds":3600})");
-    const auto snapshot = nlohmann::json::parse(hooks.hands ? hooks.hands().dump() : "[]");
-    nlohmann::ordered_json state;
-    hooks.fillSnapshot(state);
-    if (!state["table"].is_object() || !state["table"]["isGameOver"].get<bool>())
-        throw std::runtime_error("the game did not end: " + state.dump().substr(0, 400));
-    return int(snapshot.size());
-}
-
-void BM_WholeGameHeadless(benchmark::State& state) {
-    Process& p = TheProcess();
-    std::uint64_t seed = 0;
-    std::int64_t hands = 0;
-    try {
-        PlayOneGame(p, 99);  // decode the assets and warm the glyph cache once, as a process does
-        for (auto _ : state) hands += PlayOneGame(p, 1 + seed++ % kGames);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    state.counters["hands_per_game"] = benchmark::Counter(double(hands) / double(state.iterations()));
-    state.SetItemsProcessed(state.iterations());
-}
-// Each repetition plays the same sixteen seeded games; the figure is the median repetition.
-BENCHMARK(BM_WholeGameHeadless)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(kGames)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-// A redraw of a scene that stands still, offscreen in software as the headless binding draws (and
-// as the window does without a graphics device): what the idle loop pays when something changes.
-// `textures_per_frame` must stay 0: every picture and glyph is cached after the first frame.
-struct StillScene {
-    explicit StillScene(bool atTable) {
+// A fresh start of the game (a first-time player, an empty store) in this process, spoken to through
+// the automation protocol.
+struct Session {
+    explicit Session(std::uint64_t seed) : random(seed) {
         services.store = &store;
         services.settings = &p.settings;
         services.clock = &clock;
@@ -147,12 +80,11 @@ struct StillScene {
         automation =
             std::make_unique<Automation>(*runtime, *host, [this](const std::string& line) { answer = line; });
         automation->hooks = hooks;
-        automation->Feed(R"({"cmd":"advance","seconds":5})");
-        if (atTable) {
-            automation->Feed(R"({"cmd":"tap","path":"playNow"})");
-            automation->Feed(R"({"cmd":"advance","seconds":60})");  // robots bid; the user's bid box waits
-        }
-        for (int i = 0; i < 3; ++i) Draw();
+    }
+    void Send(const char* line) {
+        automation->Feed(line);
+        if (answer.find("\"ok\":true") == std::string::npos)
+            throw std::runtime_error(std::string(line) + ": " + answer);
     }
     void Draw() { p.renderer->Draw(runtime->Root(), runtime->clearColor); }
 
@@ -160,13 +92,66 @@ struct StillScene {
     MemoryStore store;
     WallClock clock;
     HttpClient http{HttpLimits::FromSettings(p.settings)};
-    Random random{1};
+    Random random;
     Services services;
     std::unique_ptr<Runtime> runtime;
     AutomationGameHooks hooks;
     std::unique_ptr<HeadlessHost> host;
     std::string answer;
     std::unique_ptr<Automation> automation;
+};
+
+// One game from a fresh start; returns the hands played.
+int PlayOneGame(std::uint64_t seed) {
+    Session game(seed);
+    game.Send(R"({"cmd":"advance","seconds":5})");  // the splash to the lobby
+    game.Send(R"({"cmd":"tap","path":"playNow"})");
+    game.Send(R"({"cmd":"advance","seconds":5})");  // the loading overlay to the table
+    game.Send(R"({"cmd":"autoplay","on":true})");
+    // A game lasts some 500 s of game time; at its end the score card waits and the host skips
+    // the idle rest in one step.
+    game.Send(R"({"cmd":"advance","seconds":3600})");
+    const auto snapshot = nlohmann::json::parse(game.hooks.hands ? game.hooks.hands().dump() : "[]");
+    nlohmann::ordered_json state;
+    game.hooks.fillSnapshot(state);
+    if (!state["table"].is_object() || !state["table"]["isGameOver"].get<bool>())
+        throw std::runtime_error("the game did not end: " + state.dump().substr(0, 400));
+    return int(snapshot.size());
+}
+
+void BM_WholeGameHeadless(benchmark::State& state) {
+    std::uint64_t seed = 0;
+    std::int64_t hands = 0;
+    try {
+        PlayOneGame(99);  // decode the assets and warm the glyph cache once, as a process does
+        for (auto _ : state) hands += PlayOneGame(1 + seed++ % kGames);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    state.counters["hands_per_game"] = benchmark::Counter(double(hands) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations());
+}
+// Each repetition plays the same sixteen seeded games; the figure is the median repetition.
+BENCHMARK(BM_WholeGameHeadless)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kGames)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// A redraw of a scene that stands still, offscreen in software as the headless binding draws (and
+// as the window does without a graphics device): what the idle loop pays when something changes.
+// `textures_per_frame` must stay 0: every picture and glyph is cached after the first frame. The
+// scene: the lobby after its opening, or the table with the user's bid box waiting.
+struct StillScene : Session {
+    explicit StillScene(bool atTable) : Session(1) {
+        Send(R"({"cmd":"advance","seconds":5})");
+        if (atTable) {
+            Send(R"({"cmd":"tap","path":"playNow"})");
+            Send(R"({"cmd":"advance","seconds":60})");  // robots bid; the user's bid box waits
+        }
+        for (int i = 0; i < 3; ++i) Draw();
+    }
 };
 
 void BM_StillFrame(benchmark::State& state) {
@@ -189,8 +174,8 @@ void BM_TableAnimationFrames(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         StillScene scene(false);
-        scene.automation->Feed(R"({"cmd":"tap","path":"playNow"})");
-        scene.automation->Feed(R"({"cmd":"autoplay","on":true})");
+        scene.Send(R"({"cmd":"tap","path":"playNow"})");
+        scene.Send(R"({"cmd":"autoplay","on":true})");
         auto* sdl = dynamic_cast<SdlRenderer*>(scene.p.renderer.get());
         const int before = sdl ? sdl->TexturesCreated() : 0;
         state.ResumeTiming();

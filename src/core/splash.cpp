@@ -1,6 +1,7 @@
 #include "core/splash.h"
 
 #include "core/gs.h"
+#include "lobby/lobby_art.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -16,8 +17,9 @@ Splash::Splash() : Node("Splash") {
     Runtime& rt = Runtime::Get();
     if (!GS::Inst) rt.Persistent().AddChild<GS>();
     size = {kLogicalWidth, kLogicalHeight};
-    Image().picture = rt.GetServices().resources->LoadPicture("felt.png");
-    Image().tint = GS::Inst->TableColorForPlay;
+    // The lobby's own backdrop: made once, it is already a texture when the lobby's first frame draws.
+    Image().picture =
+        art::LobbyFelt(rt.GetServices().resources->LoadPicture("felt.png"), GS::Inst->TableColorForPlay);
 
     Node* logo = AddChild("logo");
     logo->Image().picture = rt.GetServices().resources->LoadPicture("splash/logo.png");

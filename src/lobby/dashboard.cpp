@@ -94,8 +94,7 @@ Dashboard::Dashboard() : Node("Dashboard") {
     GS& gs = *GS::Inst;
     gs.isPlayingScreen = false;
     size = {kLogicalWidth, kLogicalHeight};
-    Image().picture = Svc().resources->LoadPicture("felt.png");
-    Image().tint = gs.TableColorForPlay;
+    Image().picture = art::LobbyFelt(Svc().resources->LoadPicture("felt.png"), gs.TableColorForPlay);
     oldPosRef = position;
     centerScreenRef = {0, 0};
 
@@ -105,9 +104,6 @@ Dashboard::Dashboard() : Node("Dashboard") {
     }
     CheckAndUnCheck[0] = art::Panel({220, 70}, 20, Color::Rgb(0x2F7D4F), Color::Rgb(0x1C5434), art::kGold, 2);
     CheckAndUnCheck[1] = art::Panel({220, 70}, 20, {1, 1, 1, 0}, {1, 1, 1, 0});
-
-    Node* glow = AddPicture(*this, "glow", art::Glow(320, {1, 1, 1, 0.10f}), {0, 10}, {980, 980});
-    glow->scale = {1.25f, 0.75f};
 
     BuildCentre();
     dashboardPrefebFullScreenUI = AddChild("dashboardPrefebFullScreenUI");

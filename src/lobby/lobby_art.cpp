@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace fh::art {
 
@@ -171,19 +172,38 @@ Picture Chip(float diameter, Color body, Color notch) {
     });
 }
 
-Picture Glow(float diameter, Color color) {
-    int n = int(std::lround(diameter));
-    float radius = float(n) / 2;
-    std::string key = ColorKey("glow", {diameter}, {color});
-    return Paint(
-        key, n, n,
-        [=](float x, float y, float) {
-            float t = std::clamp(1 - Length(x, y) / radius, 0.f, 1.f);
-            Color c = color;
-            c.a *= t * t;
-            return c;
-        },
-        true);
+Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 radii, float strength) {
+    if (!felt || size.x <= 0 || size.y <= 0 || radii.x <= 0 || radii.y <= 0) return felt;
+    std::string key =
+        ColorKey("litfelt", {size.x, size.y, centre.x, centre.y, radii.x, radii.y, strength}, {tint}) + ":" +
+        felt.Name();
+    auto& cache = Cache();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    Picture picture(key, felt.Width(), felt.Height(), [=]() -> std::optional<PixelData> {
+        const PixelData* source = felt.Pixels();
+        if (!source) return std::nullopt;
+        PixelData lit = *source;
+        felt.ReleasePixels();  // the felt itself is not drawn: only this picture keeps its pixels
+        const float sx = size.x / float(lit.width), sy = size.y / float(lit.height);
+        for (int y = 0; y < lit.height; ++y) {
+            const float dy = (size.y / 2 - (float(y) + 0.5f) * sy - centre.y) / radii.y;
+            for (int x = 0; x < lit.width; ++x) {
+                const float dx = ((float(x) + 0.5f) * sx - size.x / 2 - centre.x) / radii.x;
+                const float t = std::clamp(1 - Length(dx, dy), 0.f, 1.f);
+                const float light = strength * t * t;
+                std::uint8_t* p = &lit.rgba[(std::size_t(y) * std::size_t(lit.width) + std::size_t(x)) * 4];
+                const float channel[3] = {tint.r, tint.g, tint.b};
+                for (int c = 0; c < 3; ++c) p[c] = Byte(float(p[c]) / 255 * channel[c] * (1 - light) + light);
+            }
+        }
+        return lit;
+    });
+    cache[key] = picture;
+    return picture;
+}
+
+Picture LobbyFelt(const Picture& felt, Color tint) {
+    return LitFelt(felt, tint, {kLogicalWidth, kLogicalHeight}, {0, 10}, {612, 368}, 0.10f);
 }
 
 }  // namespace fh::art

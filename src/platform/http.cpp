@@ -7,17 +7,63 @@
 
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/shared_library.h"
 
 namespace fh {
 
+// The part of libcurl the client uses, bound at the first request: linked, libcurl and its TLS,
+// LDAP and Kerberos libraries would load at every start for requests that may never be made.
+struct CurlApi {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+};
+
 namespace {
 
-void GlobalInitOnce() {
-    static const bool done = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        return true;
+// libcurl's functions once it is loaded and set up, or nullptr (the reason logged once).
+const CurlApi* LoadCurl() {
+    static const CurlApi* const api = []() -> const CurlApi* {
+        static SharedLibrary library({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+        static CurlApi table;
+        const bool bound = library.Bind(table.globalInit, "curl_global_init") &&
+                           library.Bind(table.easyInit, "curl_easy_init") &&
+                           library.Bind(table.easyCleanup, "curl_easy_cleanup") &&
+                           library.Bind(table.easySetopt, "curl_easy_setopt") &&
+                           library.Bind(table.easyGetinfo, "curl_easy_getinfo") &&
+                           library.Bind(table.easyStrerror, "curl_easy_strerror") &&
+                           library.Bind(table.slistAppend, "curl_slist_append") &&
+                           library.Bind(table.slistFreeAll, "curl_slist_free_all") &&
+                           library.Bind(table.multiInit, "curl_multi_init") &&
+                           library.Bind(table.multiCleanup, "curl_multi_cleanup") &&
+                           library.Bind(table.multiAddHandle, "curl_multi_add_handle") &&
+                           library.Bind(table.multiRemoveHandle, "curl_multi_remove_handle") &&
+                           library.Bind(table.multiPerform, "curl_multi_perform") &&
+                           library.Bind(table.multiInfoRead, "curl_multi_info_read") &&
+                           library.Bind(table.multiPoll, "curl_multi_poll");
+        if (!bound) {
+            LogError("http: libcurl cannot be loaded (" + library.Error() + ")");
+            return nullptr;
+        }
+        if (table.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            LogError("http: libcurl cannot be set up");
+            return nullptr;
+        }
+        return &table;
     }();
-    (void)done;
+    return api;
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
@@ -101,6 +147,8 @@ HttpLimits HttpLimits::FromSettings(const Settings& settings) {
 }
 
 struct HttpClient::Transfer {
+    explicit Transfer(const CurlApi& api) : curl(api) {}
+    const CurlApi& curl;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpCallback callback;
@@ -113,8 +161,8 @@ struct HttpClient::Transfer {
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
-        curl_slist_free_all(headerList);
+        if (easy) curl.easyCleanup(easy);
+        curl.slistFreeAll(headerList);
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
@@ -152,15 +200,15 @@ void HttpClient::SetUp() {
     // At the first request, not at start-up: libcurl's TLS set-up costs milliseconds and megabytes.
     if (setUp_) return;
     setUp_ = true;
-    GlobalInitOnce();
-    multi_ = curl_multi_init();
+    curl_ = LoadCurl();
+    multi_ = curl_ ? curl_->multiInit() : nullptr;
     if (!multi_) LogError("http: cannot set up libcurl; every request will fail");
 }
 
 HttpClient::~HttpClient() {
-    for (auto& t : active_) curl_multi_remove_handle(multi_, t->easy);
+    for (auto& t : active_) curl_->multiRemoveHandle(multi_, t->easy);
     active_.clear();
-    if (multi_) curl_multi_cleanup(multi_);
+    if (multi_) curl_->multiCleanup(multi_);
 }
 
 int HttpClient::InFlight() const {
@@ -188,8 +236,8 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
     SetUp();
     if (!multi_) return refuse(HttpOutcome::Failed, "no HTTP client");
 
-    auto t = std::make_unique<Transfer>();
-    t->easy = curl_easy_init();
+    auto t = std::make_unique<Transfer>(*curl_);
+    t->easy = curl_->easyInit();
     if (!t->easy) return refuse(HttpOutcome::Failed, "no HTTP client");
     t->requestBody = std::move(request.body);
     t->maxBody = std::max(0L, limits_.maxBodyBytes);
@@ -200,45 +248,45 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
     const long connectMs = std::clamp(long(limits_.connectTimeoutSeconds * 1000), 1L, timeoutMs);
 
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, limits_.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(std::max(0, limits_.maxRedirects)));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->maxBody));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_->easySetopt(e, CURLOPT_URL, request.url.c_str());
+    curl_->easySetopt(e, CURLOPT_PRIVATE, t.get());
+    curl_->easySetopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_->easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_->easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_->easySetopt(e, CURLOPT_FOLLOWLOCATION, limits_.maxRedirects > 0 ? 1L : 0L);
+    curl_->easySetopt(e, CURLOPT_MAXREDIRS, long(std::max(0, limits_.maxRedirects)));
+    curl_->easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_->easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_->easySetopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_->easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->maxBody));
+    curl_->easySetopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // A local test server is never reached through a proxy from the environment.
-    curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_->easySetopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    curl_->easySetopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_->easySetopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_->easySetopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_->easySetopt(e, CURLOPT_HEADERDATA, t.get());
 
     if (method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        curl_->easySetopt(e, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        curl_->easySetopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
-        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_->easySetopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
+        curl_->easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
+        if (method != "POST") curl_->easySetopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
     // Without this libcurl holds a large POST back for a second waiting for "100 Continue".
-    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    t->headerList = curl_->slistAppend(t->headerList, "Expect:");
     for (const auto& [name, value] : request.headers) {
-        t->headerList = curl_slist_append(t->headerList, (name + ": " + value).c_str());
+        t->headerList = curl_->slistAppend(t->headerList, (name + ": " + value).c_str());
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
+    curl_->easySetopt(e, CURLOPT_HTTPHEADER, t->headerList);
 
-    if (curl_multi_add_handle(multi_, e) != CURLM_OK)
+    if (curl_->multiAddHandle(multi_, e) != CURLM_OK)
         return refuse(HttpOutcome::Failed, "cannot start the request");
     t->callback = std::move(callback);
     active_.push_back(std::move(t));
@@ -246,10 +294,10 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
 
 namespace {
 
-HttpResponse Classify(CURL* e, CURLcode code, bool tooLarge, const char* errorBuffer) {
+HttpResponse Classify(const CurlApi& curl, CURL* e, CURLcode code, bool tooLarge, const char* errorBuffer) {
     long status = 0;
-    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &status);
-    std::string detail = errorBuffer && errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    curl.easyGetinfo(e, CURLINFO_RESPONSE_CODE, &status);
+    std::string detail = errorBuffer && errorBuffer[0] ? errorBuffer : curl.easyStrerror(code);
     if (code == CURLE_OK) {
         HttpResponse r;
         r.outcome = HttpOutcome::Ok;
@@ -265,7 +313,7 @@ HttpResponse Classify(CURL* e, CURLcode code, bool tooLarge, const char* errorBu
             return Failure(HttpOutcome::CouldNotConnect, "could not connect: " + detail);
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connectUs = 0;
-            curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
+            curl.easyGetinfo(e, CURLINFO_CONNECT_TIME_T, &connectUs);
             if (connectUs <= 0) return Failure(HttpOutcome::CouldNotConnect, "could not connect: " + detail);
             return Failure(HttpOutcome::NoAnswer, "connected, no answer: " + detail);
         }
@@ -293,19 +341,19 @@ void HttpClient::Finish(std::unique_ptr<Transfer> t, HttpResponse response) {
 void HttpClient::Poll() {
     if (multi_ && !active_.empty()) {
         int running = 0;
-        curl_multi_perform(multi_, &running);
+        curl_->multiPerform(multi_, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* msg = curl_->multiInfoRead(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
             CURLcode code = msg->data.result;  // read before the handle is removed
             auto it =
                 std::find_if(active_.begin(), active_.end(), [e](const auto& t) { return t->easy == e; });
-            curl_multi_remove_handle(multi_, e);
+            curl_->multiRemoveHandle(multi_, e);
             if (it == active_.end()) continue;
             std::unique_ptr<Transfer> t = std::move(*it);
             active_.erase(it);
-            HttpResponse response = Classify(e, code, t->tooLarge, t->errorBuffer);
+            HttpResponse response = Classify(*curl_, e, code, t->tooLarge, t->errorBuffer);
             if (response.Ok()) {
                 response.headers = std::move(t->response.headers);
                 response.body = std::move(t->response.body);
@@ -323,7 +371,7 @@ void HttpClient::Poll() {
 
 void HttpClient::Wait(int ms) {
     if (!multi_ || active_.empty() || !due_.empty() || ms <= 0) return;
-    curl_multi_poll(multi_, nullptr, 0, ms, nullptr);
+    curl_->multiPoll(multi_, nullptr, 0, ms, nullptr);
 }
 
 void HttpClient::SetReachable(bool reachable) {
@@ -332,7 +380,7 @@ void HttpClient::SetReachable(bool reachable) {
     std::vector<std::unique_ptr<Transfer>> cut;
     cut.swap(active_);
     for (auto& t : cut) {
-        curl_multi_remove_handle(multi_, t->easy);
+        curl_->multiRemoveHandle(multi_, t->easy);
         Finish(std::move(t),
                Failure(HttpOutcome::CouldNotConnect, "could not connect: the network is unreachable"));
     }

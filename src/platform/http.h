@@ -8,6 +8,7 @@
 namespace fh {
 
 class Settings;
+struct CurlApi;
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -87,7 +88,8 @@ private:
 
     HttpLimits limits_;
     bool reachable_ = true;
-    void* multi_ = nullptr;  // CURLM*, made by the first request
+    const CurlApi* curl_ = nullptr;  // libcurl, loaded by the first request
+    void* multi_ = nullptr;          // CURLM*, made by the first request
     bool setUp_ = false;
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<std::pair<HttpCallback, HttpResponse>> due_;

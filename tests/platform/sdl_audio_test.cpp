@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_audio.h"
 
-#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,31 +60,35 @@ private:
 TEST(SdlAudio, SourcesPlayTogetherAndStopTheirOwnSound) {
     AudioDriver driver("dummy");
     SdlAudio audio;
-    if (!audio.IsOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
     auto dir = std::filesystem::temp_directory_path() / ("fh_audio_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     SoundClip clip = audio.Load(WriteWav(dir / "deal.wav"));
     SoundClip missing = audio.Load((dir / "nothing.wav").string());
+    std::ofstream(dir / "noise.wav") << "not a sound";
+    SoundClip noise = audio.Load((dir / "noise.wav").string());
     std::filesystem::remove_all(dir);
     EXPECT_EQ(clip.name, "deal");
     ASSERT_NE(clip.data, nullptr);
     EXPECT_EQ(missing.data, nullptr);
+    auto effects = audio.CreateSource();
+    auto card = audio.CreateSource();
+    EXPECT_FALSE(audio.IsOpen()) << "loading clips and making players must not open the device";
 
     std::vector<std::string> played;
     audio.onPlayed = [&](const std::string& name) { played.push_back(name); };
-    auto effects = audio.CreateSource();
-    auto card = audio.CreateSource();
     card->volume = 0.5f;
     effects->Play(clip);
+    if (!audio.IsOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
     card->Play(clip);
     card->Play(missing);  // silence, but still told
-    EXPECT_EQ(Mix_Playing(-1), 2);
-    EXPECT_EQ(played, (std::vector<std::string>{"deal", "deal", "nothing"}));
+    card->Play(noise);    // decoded at its first play: it fails then, quietly
+    EXPECT_EQ(audio.ChannelsPlaying(), 2);
+    EXPECT_EQ(played, (std::vector<std::string>{"deal", "deal", "nothing", "noise"}));
 
     effects->Stop();
-    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_EQ(audio.ChannelsPlaying(), 1);
     card.reset();  // a player dies with its object, and so does its sound
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(audio.ChannelsPlaying(), 0);
 
     // More voices than the mixer starts with: it grows instead of dropping them.
     std::vector<std::unique_ptr<AudioSource>> crowd;
@@ -93,13 +96,13 @@ TEST(SdlAudio, SourcesPlayTogetherAndStopTheirOwnSound) {
         crowd.push_back(audio.CreateSource());
         crowd.back()->Play(clip);
     }
-    EXPECT_EQ(Mix_Playing(-1), 20);
+    EXPECT_EQ(audio.ChannelsPlaying(), 20);
 }
 
 TEST(SdlAudio, WithoutADeviceEverythingIsSilentAndNothingFails) {
     AudioDriver driver("no-such-driver");
     SdlAudio audio;
-    EXPECT_FALSE(audio.IsOpen());
+    EXPECT_FALSE(audio.Open());
     SoundClip clip = audio.Load("/nonexistent/win.wav");
     EXPECT_EQ(clip.name, "win");
     EXPECT_EQ(clip.data, nullptr);
@@ -107,6 +110,7 @@ TEST(SdlAudio, WithoutADeviceEverythingIsSilentAndNothingFails) {
     audio.onPlayed = [&](const std::string&) { ++told; };
     auto source = audio.CreateSource();
     source->Play(clip);
+    EXPECT_FALSE(audio.IsOpen());
     source->Play(SoundClip{"foreign", std::make_shared<int>(7)});  // another binding's clip
     source->Stop();
     EXPECT_EQ(told, 2);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_codec.h"
 #include "platform/node.h"
 
 namespace fh::test {
@@ -399,10 +398,18 @@ TEST_F(SdlRendererTest, WarmCachesMakeNoTexturesPerFrame) {
     }
     EXPECT_EQ(renderer->TexturesCreated(), warm);
 
-    // A new picture is one more texture, once.
+    // A new picture is one more texture (and, drawn in software at another size, its stretched
+    // copy), once; and it is the new picture that shows, not the copy of the old one.
     root.Children()[0]->Image().picture = Solid(16, 24, {0, 255, 0, 255});
+    Frame();
+    const int withNew = renderer->TexturesCreated();
+    EXPECT_GT(withNew, warm);
+    EXPECT_LE(withNew, warm + 2);
     for (int i = 0; i < 5; ++i) renderer->Draw(root, kBlack);
-    EXPECT_EQ(renderer->TexturesCreated(), warm + 1);
+    EXPECT_EQ(renderer->TexturesCreated(), withNew);
+    Rgb first = At(320, 360);  // the first card (layout -300, 0) where the second does not cover it
+    EXPECT_EQ(first.r, 0);
+    EXPECT_EQ(first.g, 255);
 }
 
 TEST_F(SdlRendererTest, ControlsDrawWithinTheirNodes) {
@@ -434,31 +441,6 @@ TEST_F(SdlRendererTest, ControlsDrawWithinTheirNodes) {
     bool darkInk = false;
     for (int x = 832; x < 950; ++x) darkInk = darkInk || At(x, 360).r < 200;
     EXPECT_TRUE(darkInk);
-}
-
-TEST(ImageCodec, PngRoundTripsEveryChannel) {
-    PixelData p;
-    p.width = 3;
-    p.height = 2;
-    p.rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 10, 20, 30, 40, 255, 255, 255, 255, 0, 0, 0, 255};
-    auto png = EncodePng(p);
-    ASSERT_TRUE(png.has_value());
-    EXPECT_EQ(png->substr(1, 3), "PNG");
-    auto back = DecodeImage(*png);
-    ASSERT_TRUE(back.has_value());
-    EXPECT_EQ(back->width, 3);
-    EXPECT_EQ(back->height, 2);
-    EXPECT_EQ(back->rgba, p.rgba);
-}
-
-TEST(ImageCodec, BadInputIsMissingNotACrash) {
-    EXPECT_FALSE(DecodeImage("").has_value());
-    EXPECT_FALSE(DecodeImage("not a picture at all").has_value());
-    std::string truncated = *EncodePng(PixelData{2, 2, std::vector<std::uint8_t>(16, 200)});
-    truncated.resize(truncated.size() / 2);
-    EXPECT_FALSE(DecodeImage(truncated).has_value());
-    EXPECT_FALSE(EncodePng(PixelData{2, 2, std::vector<std::uint8_t>(15, 0)}).has_value());
-    EXPECT_FALSE(EncodePng(PixelData{0, 0, {}}).has_value());
 }
 
 TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {

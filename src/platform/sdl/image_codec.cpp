@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <cstring>
+
+#include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace fh {
 
@@ -11,43 +15,54 @@ namespace {
 
 constexpr int kMaxSide = 16384;  // larger pictures count as missing rather than eat the memory
 
-void StartDecoders() {
-    static const bool started = [] {
-        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-        return true;
+bool IsPng(const std::string& bytes) {
+    return bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+}
+
+// Every picture the game ships is a PNG: libpng reads them straight into RGBA.
+std::optional<PixelData> DecodePng(const std::string& bytes) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    PixelData out;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return std::nullopt;
+    return out;
+}
+
+// Other formats (a photo the player chose) through SDL_image, opened when first needed: linked,
+// its decoders for a dozen formats would load at every start.
+struct ImageApi {
+    decltype(&IMG_Init) init = nullptr;
+    decltype(&IMG_Load_RW) loadRw = nullptr;
+};
+
+const ImageApi* LoadSdlImage() {
+    static const ImageApi* const api = []() -> const ImageApi* {
+        static SharedLibrary library({"libSDL2_image-2.0.so.0", "libSDL2_image.so"});
+        static ImageApi table;
+        if (!library.Bind(table.init, "IMG_Init") || !library.Bind(table.loadRw, "IMG_Load_RW")) {
+            LogWarning("only PNG pictures can be read: SDL_image cannot be loaded (" + library.Error() + ")");
+            return nullptr;
+        }
+        table.init(IMG_INIT_JPG | IMG_INIT_WEBP | IMG_INIT_TIF);
+        return &table;
     }();
-    (void)started;
+    return api;
 }
 
-// A write-only SDL_RWops that appends to a string: SDL2 has no growable memory stream.
-Sint64 StringSize(SDL_RWops* rw) {
-    return Sint64(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
-}
-Sint64 StringSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    // Only asking where the end is makes sense for an append-only stream.
-    if (offset == 0 && (whence == RW_SEEK_CUR || whence == RW_SEEK_END)) return StringSize(rw);
-    return SDL_SetError("cannot seek in a PNG being written");
-}
-size_t StringRead(SDL_RWops*, void*, size_t, size_t) {
-    return 0;
-}
-size_t StringWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(data), size * count);
-    return count;
-}
-int StringClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-}  // namespace
-
-std::optional<PixelData> DecodeImage(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return std::nullopt;
-    StartDecoders();
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+std::optional<PixelData> DecodeOther(const std::string& bytes) {
+    const ImageApi* image = LoadSdlImage();
+    SDL_RWops* rw = image ? SDL_RWFromConstMem(bytes.data(), int(bytes.size())) : nullptr;
     if (!rw) return std::nullopt;
-    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+    SDL_Surface* decoded = image->loadRw(rw, 1);
     if (!decoded) return std::nullopt;
     SDL_Surface* rgba = nullptr;
     if (decoded->w > 0 && decoded->h > 0 && decoded->w <= kMaxSide && decoded->h <= kMaxSide)
@@ -59,46 +74,41 @@ std::optional<PixelData> DecodeImage(const std::string& bytes) {
     out.width = rgba->w;
     out.height = rgba->h;
     out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
-    if (SDL_LockSurface(rgba) == 0) {
+    const bool read = SDL_LockSurface(rgba) == 0;
+    if (read) {
         for (int y = 0; y < out.height; ++y)
             std::memcpy(out.rgba.data() + size_t(y) * out.width * 4,
                         static_cast<const std::uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch,
                         size_t(out.width) * 4);
         SDL_UnlockSurface(rgba);
-    } else {
-        SDL_FreeSurface(rgba);
-        return std::nullopt;
     }
     SDL_FreeSurface(rgba);
+    if (!read) return std::nullopt;
     return out;
+}
+
+}  // namespace
+
+std::optional<PixelData> DecodeImage(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX)) return std::nullopt;
+    return IsPng(bytes) ? DecodePng(bytes) : DecodeOther(bytes);
 }
 
 std::optional<std::string> EncodePng(const PixelData& pixels) {
     if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxSide || pixels.height > kMaxSide ||
         pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4)
         return std::nullopt;
-    StartDecoders();
-    // The surface only reads the pixels; SDL's signature is not const.
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.rgba.data()), pixels.width,
-                                           pixels.height, 32, pixels.width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return std::nullopt;
-    std::string png;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
-        SDL_FreeSurface(surface);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(pixels.width);
+    image.height = png_uint_32(pixels.height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels.rgba.data(), 0, nullptr)) return std::nullopt;
+    std::string png(size, '\0');
+    if (!png_image_write_to_memory(&image, png.data(), &size, 0, pixels.rgba.data(), 0, nullptr))
         return std::nullopt;
-    }
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->size = StringSize;
-    rw->seek = StringSeek;
-    rw->read = StringRead;
-    rw->write = StringWrite;
-    rw->close = StringClose;
-    rw->hidden.unknown.data1 = &png;
-    int result = IMG_SavePNG_RW(surface, rw, 1);
-    SDL_FreeSurface(surface);
-    if (result != 0 || png.empty()) return std::nullopt;
+    png.resize(size);
     return png;
 }
 

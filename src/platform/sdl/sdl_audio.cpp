@@ -6,9 +6,27 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/files.h"
 #include "platform/log.h"
+#include "platform/shared_library.h"
 
 namespace fh {
+
+// The part of SDL_mixer the game uses, bound when the first sound plays.
+struct MixerApi {
+    decltype(&Mix_Init) init = nullptr;
+    decltype(&Mix_Quit) quit = nullptr;
+    decltype(&Mix_OpenAudio) openAudio = nullptr;
+    decltype(&Mix_CloseAudio) closeAudio = nullptr;
+    decltype(&Mix_AllocateChannels) allocateChannels = nullptr;
+    decltype(&Mix_LoadWAV_RW) loadWavRw = nullptr;
+    decltype(&Mix_FreeChunk) freeChunk = nullptr;
+    decltype(&Mix_PlayChannelTimed) playChannelTimed = nullptr;
+    decltype(&Mix_HaltChannel) haltChannel = nullptr;
+    decltype(&Mix_Playing) playing = nullptr;
+    decltype(&Mix_GetChunk) getChunk = nullptr;
+    decltype(&Mix_Volume) volume = nullptr;
+};
 
 namespace {
 
@@ -16,17 +34,44 @@ constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 64;
 constexpr std::uint32_t kClipMagic = 0x4D495843;  // tells our clips from another binding's
 
+// The library's functions, or nullptr (with the reason logged once) when it cannot be had.
+const MixerApi* LoadMixer() {
+    static const MixerApi* const api = []() -> const MixerApi* {
+        static SharedLibrary library({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"});
+        static MixerApi table;
+        const bool bound = library.Bind(table.init, "Mix_Init") && library.Bind(table.quit, "Mix_Quit") &&
+                           library.Bind(table.openAudio, "Mix_OpenAudio") &&
+                           library.Bind(table.closeAudio, "Mix_CloseAudio") &&
+                           library.Bind(table.allocateChannels, "Mix_AllocateChannels") &&
+                           library.Bind(table.loadWavRw, "Mix_LoadWAV_RW") &&
+                           library.Bind(table.freeChunk, "Mix_FreeChunk") &&
+                           library.Bind(table.playChannelTimed, "Mix_PlayChannelTimed") &&
+                           library.Bind(table.haltChannel, "Mix_HaltChannel") &&
+                           library.Bind(table.playing, "Mix_Playing") &&
+                           library.Bind(table.getChunk, "Mix_GetChunk") &&
+                           library.Bind(table.volume, "Mix_Volume");
+        if (bound) return &table;
+        LogWarning("no sound: SDL_mixer cannot be loaded (" + library.Error() + ")");
+        return nullptr;
+    }();
+    return api;
+}
+
 struct MixerClip {
     std::uint32_t magic = kClipMagic;
+    std::string bytes;  // the file, decoded at the first play
     Mix_Chunk* chunk = nullptr;
+    const MixerApi* mixer = nullptr;  // the mixer that decoded it
+    bool undecodable = false;
+
     ~MixerClip() {
-        if (chunk) Mix_FreeChunk(chunk);  // the mixer halts any channel still playing it
+        if (chunk) mixer->freeChunk(chunk);  // the mixer halts any channel still playing it
     }
 };
 
-Mix_Chunk* ChunkOf(const SoundClip& clip) {
-    auto* held = static_cast<const MixerClip*>(clip.data.get());
-    return held && held->magic == kClipMagic ? held->chunk : nullptr;
+MixerClip* HeldClip(const SoundClip& clip) {
+    auto* held = static_cast<MixerClip*>(clip.data.get());
+    return held && held->magic == kClipMagic ? held : nullptr;
 }
 
 class MixerSource final : public AudioSource {
@@ -35,22 +80,33 @@ public:
     ~MixerSource() override { Stop(); }
 
     void Stop() override {
-        if (channel_ >= 0 && Mix_Playing(channel_) && Mix_GetChunk(channel_) == chunk_)
-            Mix_HaltChannel(channel_);
+        const MixerApi* mixer = audio_.Mixer();
+        if (mixer && channel_ >= 0 && mixer->playing(channel_) && mixer->getChunk(channel_) == chunk_)
+            mixer->haltChannel(channel_);
         channel_ = -1;
         chunk_ = nullptr;
     }
 
 protected:
     void PlayClip(const SoundClip& clip) override {
-        Mix_Chunk* chunk = ChunkOf(clip);
-        if (!audio_.IsOpen() || !chunk) return;
-        int channel = audio_.FreeChannel();
+        MixerClip* held = HeldClip(clip);
+        if (!held || !audio_.Open()) return;
+        const MixerApi& mixer = *audio_.Mixer();
+        if (!held->chunk && !held->undecodable) {
+            // Closed here, not by the mixer: it leaves the stream open when the header is bad.
+            SDL_RWops* source = SDL_RWFromConstMem(held->bytes.data(), int(held->bytes.size()));
+            held->chunk = source ? mixer.loadWavRw(source, 0) : nullptr;
+            if (source) SDL_RWclose(source);
+            held->mixer = &mixer;
+            held->undecodable = !held->chunk;
+            if (held->undecodable) LogWarning("cannot decode the sound " + clip.name + ": " + SDL_GetError());
+        }
+        int channel = held->chunk ? audio_.FreeChannel() : -1;
         if (channel < 0) return;
-        Mix_Volume(channel, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
-        if (Mix_PlayChannel(channel, chunk, 0) < 0) return;
+        mixer.volume(channel, int(std::lround(std::clamp(volume, 0.f, 1.f) * MIX_MAX_VOLUME)));
+        if (mixer.playChannelTimed(channel, held->chunk, 0, -1) < 0) return;
         channel_ = channel;
-        chunk_ = chunk;
+        chunk_ = held->chunk;
     }
 
 private:
@@ -61,29 +117,35 @@ private:
 
 }  // namespace
 
-SdlAudio::SdlAudio() {
+bool SdlAudio::Open() {
+    if (tried_) return IsOpen();
+    tried_ = true;
+    const MixerApi* mixer = LoadMixer();
+    if (!mixer) return false;
     if (!(SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             LogWarning(std::string("no sound: ") + SDL_GetError());
-            return;
+            return false;
         }
         subsystemStarted_ = true;
     }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        LogWarning(std::string("no sound: ") + Mix_GetError());
-        return;
+    mixer->init(MIX_INIT_OGG);
+    if (mixer->openAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        LogWarning(std::string("no sound: ") + SDL_GetError());
+        mixer->quit();
+        return false;
     }
-    open_ = true;
-    channels_ = Mix_AllocateChannels(kInitialChannels);
+    mixer_ = mixer;
+    channels_ = mixer->allocateChannels(kInitialChannels);
+    return true;
 }
 
 SdlAudio::~SdlAudio() {
-    if (open_) {
-        Mix_HaltChannel(-1);
-        Mix_CloseAudio();
+    if (mixer_) {
+        mixer_->haltChannel(-1);
+        mixer_->closeAudio();
+        mixer_->quit();
     }
-    Mix_Quit();
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -93,14 +155,13 @@ SoundClip SdlAudio::Load(const std::string& path) {
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = file.rfind('.');
     clip.name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
-    if (!open_) return clip;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk) {
-        LogWarning("cannot load the sound " + path + ": " + Mix_GetError());
+    auto bytes = ReadFile(path);
+    if (!bytes) {
+        LogWarning("cannot read the sound " + path);
         return clip;
     }
     auto held = std::make_shared<MixerClip>();
-    held->chunk = chunk;
+    held->bytes = std::move(*bytes);
     clip.data = held;
     return clip;
 }
@@ -110,13 +171,17 @@ std::unique_ptr<AudioSource> SdlAudio::CreateSource() {
 }
 
 int SdlAudio::FreeChannel() {
-    if (!open_) return -1;
+    if (!mixer_) return -1;
     for (int i = 0; i < channels_; ++i)
-        if (!Mix_Playing(i)) return i;
+        if (!mixer_->playing(i)) return i;
     if (channels_ >= kMaxChannels) return -1;
     int before = channels_;
-    channels_ = Mix_AllocateChannels(std::min(kMaxChannels, channels_ * 2));
+    channels_ = mixer_->allocateChannels(std::min(kMaxChannels, channels_ * 2));
     return channels_ > before ? before : -1;
+}
+
+int SdlAudio::ChannelsPlaying() const {
+    return mixer_ ? mixer_->playing(-1) : 0;
 }
 
 }  // namespace fh

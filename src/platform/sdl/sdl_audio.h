@@ -6,13 +6,16 @@
 
 namespace fh {
 
-// Sound on SDL_mixer. The device opens in the constructor; when it cannot (no sound card, no
-// server), that is one warning and every clip then loads without data and plays as silence.
-// Each source plays on whichever mixer channel is free, at its own volume; the mixer grows its
-// channels when all are busy, up to a cap, and beyond it a sound is dropped.
+struct MixerApi;
+
+// Sound on SDL_mixer, opened by the first sound played: sound starts switched off, and the mixer,
+// its decoders and the sound server's client cost a run nothing until then. Clips keep their file's
+// bytes and decode when first played. A device that cannot open is one warning, and every sound then
+// plays as silence. Each source plays on whichever mixer channel is free, at its own volume; the
+// mixer grows its channels when all are busy, up to a cap, and beyond it a sound is dropped.
 class SdlAudio final : public Audio {
 public:
-    SdlAudio();
+    SdlAudio() = default;
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -20,12 +23,17 @@ public:
     SoundClip Load(const std::string& path) override;
     std::unique_ptr<AudioSource> CreateSource() override;
 
-    bool IsOpen() const { return open_; }
+    // Opens the device unless that was tried already; true when sound can play.
+    bool Open();
+    bool IsOpen() const { return mixer_ != nullptr; }
     // A free channel, growing the mixer when every one is busy; -1 when none can be had.
     int FreeChannel();
+    int ChannelsPlaying() const;
+    const MixerApi* Mixer() const { return mixer_; }
 
 private:
-    bool open_ = false;
+    const MixerApi* mixer_ = nullptr;  // set once the device is open
+    bool tried_ = false;
     bool subsystemStarted_ = false;
     int channels_ = 0;
 };

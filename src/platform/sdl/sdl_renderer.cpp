@@ -1,6 +1,9 @@
 #include "platform/sdl/sdl_renderer.h"
 
-#include <SDL2/SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <array>
@@ -160,17 +163,27 @@ struct SdlRenderer::Glyph {
     int sox = 0, soy = 0;
 };
 
+// One font file, opened at its first text; its sizes are FreeType size objects of this face.
+struct SdlRenderer::FontFile {
+    FT_Face face = nullptr;
+    bool tried = false;
+    ~FontFile() {
+        if (face) FT_Done_Face(face);  // frees its sizes too
+    }
+};
+
+// A font file at one pixel size (and weight).
 struct SdlRenderer::Face {
-    TTF_Font* font = nullptr;
+    FT_Face file = nullptr;
+    FT_Size size = nullptr;
+    bool emboldened = false;  // no bold file: the regular outlines are thickened
     int pixels = 0;
+    int ascent = 0;
     int height = 0, lineSkip = 0;
     int shadowOffset = 1, shadowBlur = 1;
     std::array<std::unique_ptr<Glyph>, 256> latin;
     std::unordered_map<char32_t, Glyph> others;
     std::unordered_map<std::uint64_t, int> kerning;
-    ~Face() {
-        if (font) TTF_CloseFont(font);
-    }
 };
 
 struct SdlRenderer::AtlasPage {
@@ -204,11 +217,15 @@ struct SdlRenderer::TextLayout {
 // --- construction
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string fontPath, std::string boldFontPath)
-    : renderer_(renderer), layout_(std::make_unique<TextLayout>()) {
-    if (TTF_Init() == 0) {
-        ttfStarted_ = true;
+    : renderer_(renderer),
+      regularFile_(std::make_unique<FontFile>()),
+      boldFile_(std::make_unique<FontFile>()),
+      layout_(std::make_unique<TextLayout>()) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) {
+        freetype_ = library;
     } else {
-        LogWarning(std::string("text is off: SDL_ttf did not start: ") + TTF_GetError());
+        LogWarning("text is off: FreeType did not start");
     }
     // FreeType reads each face from its file as glyphs are needed, rather than from a copy of the
     // whole file kept in memory.
@@ -228,13 +245,16 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, std::string fontPath, std::stri
         scale_ = std::max(0.05f, std::min(sx, sy));
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
-        offscreen_ = (info.flags & SDL_RENDERER_SOFTWARE) && SDL_RenderGetWindow(renderer_) == nullptr;
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        offscreen_ = software_ && SDL_RenderGetWindow(renderer_) == nullptr;
     }
 }
 
 SdlRenderer::~SdlRenderer() {
     ClearCaches();
-    if (ttfStarted_) TTF_Quit();
+    regularFile_.reset();
+    boldFile_.reset();
+    if (freetype_) FT_Done_FreeType(static_cast<FT_Library>(freetype_));
     if (ownedRenderer_) SDL_DestroyRenderer(ownedRenderer_);
     if (ownedSurface_) SDL_FreeSurface(ownedSurface_);
 }
@@ -263,10 +283,13 @@ void SdlRenderer::ClearCaches() {
     vertices_.clear();
     indices_.clear();
     batchTexture_ = nullptr;
-    faces_.clear();
+    ClearFaces();
     for (auto& page : pages_)
         if (page->texture) SDL_DestroyTexture(page->texture);
     pages_.clear();
+    for (auto& [key, entry] : scaled_)
+        if (entry.texture) SDL_DestroyTexture(entry.texture);
+    scaled_.clear();
     for (auto& [key, entry] : pictures_)
         if (entry.texture) SDL_DestroyTexture(entry.texture);
     pictures_.clear();
@@ -376,7 +399,7 @@ void SdlRenderer::SyncScale() {
     // Glyphs and corners were rasterised for another size (the window was resized), or so many
     // different glyphs came by that the atlas grew past its bound: start the caches again.
     if (std::fabs(scale - scale_) > 1e-4f || pages_.size() > kMaxAtlasPages) {
-        faces_.clear();
+        ClearFaces();
         for (auto& page : pages_)
             if (page->texture) SDL_DestroyTexture(page->texture);
         pages_.clear();
@@ -400,6 +423,7 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
     }
     Flush();
     drawing_ = false;
+    EvictUnusedScaledCopies();
     if (frame_ % 120 == 0) EvictUnusedPictures();
 }
 
@@ -470,7 +494,78 @@ void SdlRenderer::DrawImage(const Node& node, const ImagePart& image, const Affi
         DrawRadial(texture, toScreen, hw, hh, amount, {0, 0, 1, 1}, color);
         return;
     }
+    const bool upright = toScreen.b == 0 && toScreen.c == 0 && toScreen.a > 0 && toScreen.d < 0;
+    if (software_ && upright && image.fill == FillMethod::None) {
+        // In whole output pixels, where SDL will put it: the copy then lands 1:1.
+        Vec2 topLeft = toScreen.Apply({-hw, hh}), bottomRight = toScreen.Apply({hw, -hh});
+        float left = std::round(topLeft.x * scale_), top = std::round(topLeft.y * scale_);
+        int pw = int(std::round(bottomRight.x * scale_) - left),
+            ph = int(std::round(bottomRight.y * scale_) - top);
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        if ((pw != tw || ph != th) && pw > 0 && ph > 0) {
+            if (SDL_Texture* copy = ScaledCopy(texture, pw, ph)) {
+                const Affine pixelsToScreen{1 / scale_, 0, 0, -1 / scale_, 0, 0};  // from y up, like layout
+                PushRect(copy, pixelsToScreen, {left, -top, float(pw), float(ph)}, {0, 0, 1, 1}, color);
+                return;
+            }
+        }
+    }
     PushRect(texture, toScreen, {x0, y1, x1 - x0, y1 - y0}, {u(x0), v(y1), u(x1), v(y0)}, color);
+}
+
+SDL_Texture* SdlRenderer::ScaledCopy(SDL_Texture* source, int w, int h) {
+    constexpr int kMaxPixels = 2048 * 2048;
+    if (std::int64_t(w) * h > kMaxPixels) return nullptr;
+    auto [it, fresh] = scaled_.try_emplace(ScaledKey{source, w, h});
+    it->second.lastFrame = frame_;
+    if (!fresh) return it->second.texture;
+    SDL_Texture* copy = SDL_CreateTexture(renderer_, kTextureFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) return nullptr;  // stays null: drawn stretched while it lasts
+    ++texturesCreated_;
+    Flush();  // the batch so far belongs to the screen
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(source, &mode);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    SDL_SetRenderTarget(renderer_, copy);
+    SDL_RenderCopy(renderer_, source, nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(source, mode);
+    SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
+    if (opaqueTextures_.count(source)) opaqueTextures_.insert(copy);
+    it->second.texture = copy;
+    return copy;
+}
+
+void SdlRenderer::EvictUnusedScaledCopies() {
+    // A size seen in one frame only (a tween's step) is not worth keeping.
+    std::erase_if(scaled_, [&](auto& item) {
+        auto& [key, entry] = item;
+        if (entry.lastFrame + 1 >= frame_) return false;
+        if (entry.texture) {
+            opaqueTextures_.erase(entry.texture);
+            SDL_DestroyTexture(entry.texture);
+        }
+        return true;
+    });
+}
+
+void SdlRenderer::DestroyPictureTexture(SDL_Texture* texture) {
+    std::erase_if(scaled_, [&](auto& item) {
+        auto& [key, entry] = item;
+        if (key.source != texture) return false;
+        if (entry.texture) {
+            opaqueTextures_.erase(entry.texture);
+            SDL_DestroyTexture(entry.texture);
+        }
+        return true;
+    });
+    opaqueTextures_.erase(texture);
+    SDL_DestroyTexture(texture);
 }
 
 // A pie of the rectangle, clockwise from twelve o'clock, as a triangle fan from its centre.
@@ -528,10 +623,7 @@ SDL_Texture* SdlRenderer::PictureTextureFor(const Picture& picture) {
         it->second.lastFrame = frame_;
         return it->second.texture;
     }
-    if (it != pictures_.end() && it->second.texture) {
-        opaqueTextures_.erase(it->second.texture);
-        SDL_DestroyTexture(it->second.texture);
-    }
+    if (it != pictures_.end() && it->second.texture) DestroyPictureTexture(it->second.texture);
 
     PictureTexture entry;
     entry.fingerprint = print;
@@ -556,10 +648,7 @@ SDL_Texture* SdlRenderer::PictureTextureFor(const Picture& picture) {
 void SdlRenderer::EvictUnusedPictures() {
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         if (it->second.lastFrame + kPictureIdleFrames < frame_) {
-            if (it->second.texture) {
-                opaqueTextures_.erase(it->second.texture);
-                SDL_DestroyTexture(it->second.texture);
-            }
+            if (it->second.texture) DestroyPictureTexture(it->second.texture);
             it = pictures_.erase(it);
         } else {
             ++it;
@@ -614,7 +703,12 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         for (int col = 0; col < 3; ++col) {
             Rect piece{xs[col], ys[row], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
             if (piece.w <= 1e-4f || piece.h <= 1e-4f) continue;
-            PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]}, color);
+            // The middle is the disc's solid centre: a plain fill, not a texel stretched over the
+            // panel (in software, a large panel's whole cost).
+            if (row == 1 && col == 1)
+                PushRect(nullptr, toScreen, piece, {0, 0, 0, 0}, color);
+            else
+                PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]}, color);
         }
     }
 }
@@ -753,26 +847,52 @@ void SdlRenderer::DrawParticles(const ParticlePart& particles, const Affine& toS
 
 // --- text
 
+FT_Face SdlRenderer::OpenFontFile(FontFile& file, const std::string& path) {
+    if (!file.tried) {
+        file.tried = true;
+        FT_Face face = nullptr;
+        if (FT_New_Face(static_cast<FT_Library>(freetype_), path.c_str(), 0, &face) == 0 && face &&
+            FT_IS_SCALABLE(face)) {
+            file.face = face;
+        } else {
+            if (face) FT_Done_Face(face);
+            if (!fontWarned_) LogWarning("cannot open the font " + path);
+            fontWarned_ = true;
+        }
+    }
+    return file.face;
+}
+
+void SdlRenderer::ClearFaces() {
+    for (auto& [key, face] : faces_)
+        if (face->size) FT_Done_Size(face->size);
+    faces_.clear();
+}
+
 SdlRenderer::Face* SdlRenderer::GetFace(float logicalSize, bool bold) {
-    if (!ttfStarted_ || regularFont_.empty()) return nullptr;
+    if (!freetype_ || regularFont_.empty()) return nullptr;
     if (!std::isfinite(logicalSize)) return nullptr;
     int pixels = std::clamp(int(std::lround(logicalSize * scale_)), 1, kMaxFontPixels);
     int key = pixels * 2 + (bold ? 1 : 0);
     if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
 
-    const std::string& path = bold && !boldIsFaux_ ? boldFont_ : regularFont_;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pixels);
-    if (!font) {
-        if (!fontWarned_) LogWarning(std::string("cannot open the font: ") + TTF_GetError());
-        fontWarned_ = true;
+    const bool ownBold = bold && !boldIsFaux_;
+    FT_Face file = ownBold ? OpenFontFile(*boldFile_, boldFont_) : OpenFontFile(*regularFile_, regularFont_);
+    FT_Size size = nullptr;
+    if (!file || FT_New_Size(file, &size) != 0) return nullptr;
+    if (FT_Activate_Size(size) != 0 || FT_Set_Pixel_Sizes(file, 0, FT_UInt(pixels)) != 0) {
+        FT_Done_Size(size);
         return nullptr;
     }
-    if (bold && boldIsFaux_) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     auto face = std::make_unique<Face>();
-    face->font = font;
+    face->file = file;
+    face->size = size;
+    face->emboldened = bold && !ownBold;
     face->pixels = pixels;
-    face->height = TTF_FontHeight(font);
-    face->lineSkip = std::max(TTF_FontLineSkip(font), face->height);
+    const FT_Size_Metrics& m = size->metrics;  // 26.6 fixed point, rounded to whole pixels
+    face->ascent = int((m.ascender + 63) >> 6);
+    face->height = face->ascent - int(m.descender >> 6);
+    face->lineSkip = std::max(int((m.height + 63) >> 6), face->height);
     face->shadowOffset = std::max(1, int(std::lround(pixels / 18.f)));
     face->shadowBlur = std::max(1, int(std::lround(pixels / 11.f)));
     Face* result = face.get();
@@ -819,72 +939,61 @@ const SdlRenderer::Glyph* SdlRenderer::GetGlyph(Face& face, char32_t cp) {
         return &it->second;
     }
     Glyph g;
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(face.font, Uint32(cp), &minx, &maxx, &miny, &maxy, &advance) == 0)
-        g.advance = advance;
-    SDL_Surface* rendered = nullptr;
-    if (cp > 0x20 && cp != 0xA0)
-        rendered = TTF_RenderGlyph32_Blended(face.font, Uint32(cp), SDL_Color{255, 255, 255, 255});
-    SDL_Surface* surface =
-        rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (rendered) SDL_FreeSurface(rendered);
-    if (surface && SDL_LockSurface(surface) == 0) {
-        auto alphaAt = [&](int x, int y) {
-            auto* row = reinterpret_cast<const std::uint32_t*>(
-                static_cast<const std::uint8_t*>(surface->pixels) + size_t(y) * surface->pitch);
-            return std::uint8_t(row[x] >> 24);
-        };
-        int x0 = surface->w, y0 = surface->h, x1 = -1, y1 = -1;
-        for (int y = 0; y < surface->h; ++y)
-            for (int x = 0; x < surface->w; ++x)
-                if (alphaAt(x, y)) {
-                    x0 = std::min(x0, x), x1 = std::max(x1, x);
-                    y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-        if (x1 >= x0) {
-            // SDL_ttf puts the pen at -minx when the glyph reaches left of it, else at 0.
-            int penX = std::max(0, -minx);
-            int w = x1 - x0 + 1, h = y1 - y0 + 1;
-            std::vector<std::uint32_t> ink(size_t(w) * h);
-            std::vector<float> alpha(size_t(w) * h);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    std::uint8_t a = alphaAt(x0 + x, y0 + y);
-                    ink[size_t(y) * w + x] = std::uint32_t(a) << 24 | 0xFFFFFF;
-                    alpha[size_t(y) * w + x] = a / 255.f;
-                }
-            if (Allocate(w, h, g.page, g.src)) {
-                SDL_UpdateTexture(pages_[g.page]->texture, &g.src, ink.data(), w * 4);
-                g.ink = true;
-                g.ox = x0 - penX;
-                g.oy = y0;
-            }
-            // The shadow: the same shape, spread and softened.
-            int r = face.shadowBlur;
-            int sw = w + 2 * r, sh = h + 2 * r;
-            std::vector<float> soft(size_t(sw) * sh, 0.f);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) soft[size_t(y + r) * sw + x + r] = alpha[size_t(y) * w + x];
-            BlurAlpha(soft, sw, sh, r);
-            std::vector<std::uint32_t> shadow(soft.size());
-            for (size_t i = 0; i < soft.size(); ++i)
-                shadow[i] =
-                    std::uint32_t(std::clamp(soft[i] * 1.6f, 0.f, 1.f) * 255.f + 0.5f) << 24 | 0xFFFFFF;
-            if (Allocate(sw, sh, g.shadowPage, g.shadowSrc)) {
-                SDL_UpdateTexture(pages_[g.shadowPage]->texture, &g.shadowSrc, shadow.data(), sw * 4);
-                g.shadowInk = true;
-                g.sox = g.ox - r;
-                g.soy = g.oy - r;
-            }
-        }
-        SDL_UnlockSurface(surface);
+    FT_Activate_Size(face.size);
+    FT_GlyphSlot slot = face.file->glyph;
+    const bool inked = cp > 0x20 && cp != 0xA0;
+    if (FT_Load_Char(face.file, FT_ULong(cp), FT_LOAD_DEFAULT) == 0) {
+        if (face.emboldened) FT_GlyphSlot_Embolden(slot);
+        g.advance = int((slot->advance.x + 32) >> 6);
+        if (inked && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) RasteriseGlyph(face, *slot, g);
     }
-    if (surface) SDL_FreeSurface(surface);
     if (cp < 256) {
         face.latin[cp] = std::make_unique<Glyph>(g);
         return face.latin[cp].get();
     }
     return &face.others.emplace(cp, g).first->second;
+}
+
+// Puts the rendered bitmap and its soft shadow in the atlas.
+void SdlRenderer::RasteriseGlyph(const Face& face, const FT_GlyphSlotRec_& slot, Glyph& g) {
+    const FT_Bitmap& bitmap = slot.bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) return;
+    const int w = int(bitmap.width), h = int(bitmap.rows);
+    auto alphaAt = [&](int x, int y) { return bitmap.buffer[std::ptrdiff_t(y) * bitmap.pitch + x]; };
+    std::vector<std::uint32_t> ink(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ink[size_t(y) * w + x] = std::uint32_t(alphaAt(x, y)) << 24 | 0xFFFFFF;
+    if (Allocate(w, h, g.page, g.src)) {
+        SDL_UpdateTexture(pages_[g.page]->texture, &g.src, ink.data(), w * 4);
+        g.ink = true;
+        g.ox = slot.bitmap_left;
+        g.oy = face.ascent - slot.bitmap_top;
+    }
+    // The shadow: the same shape, spread and softened.
+    int r = face.shadowBlur;
+    int sw = w + 2 * r, sh = h + 2 * r;
+    std::vector<float> soft(size_t(sw) * sh, 0.f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) soft[size_t(y + r) * sw + x + r] = alphaAt(x, y) / 255.f;
+    BlurAlpha(soft, sw, sh, r);
+    std::vector<std::uint32_t> shadow(soft.size());
+    for (size_t i = 0; i < soft.size(); ++i)
+        shadow[i] = std::uint32_t(std::clamp(soft[i] * 1.6f, 0.f, 1.f) * 255.f + 0.5f) << 24 | 0xFFFFFF;
+    if (Allocate(sw, sh, g.shadowPage, g.shadowSrc)) {
+        SDL_UpdateTexture(pages_[g.shadowPage]->texture, &g.shadowSrc, shadow.data(), sw * 4);
+        g.shadowInk = true;
+        g.sox = g.ox - r;
+        g.soy = g.oy - r;
+    }
+}
+
+int SdlRenderer::Kerning(const Face& face, char32_t left, char32_t right) {
+    if (!FT_HAS_KERNING(face.file)) return 0;
+    FT_Activate_Size(face.size);
+    FT_Vector delta{};
+    FT_Get_Kerning(face.file, FT_Get_Char_Index(face.file, FT_ULong(left)),
+                   FT_Get_Char_Index(face.file, FT_ULong(right)), FT_KERNING_DEFAULT, &delta);
+    return int(delta.x >> 6);
 }
 
 // Greedy lines: break at spaces, inside a word only when the word alone is too wide, and at '\n'.
@@ -917,8 +1026,7 @@ void SdlRenderer::Layout(Face& face, const std::string& text, int wrap, TextLayo
         if (previous) {
             std::uint64_t key = std::uint64_t(previous) << 32 | cp;
             auto it = face.kerning.find(key);
-            if (it == face.kerning.end())
-                it = face.kerning.emplace(key, TTF_GetFontKerningSizeGlyphs32(face.font, previous, cp)).first;
+            if (it == face.kerning.end()) it = face.kerning.emplace(key, Kerning(face, previous, cp)).first;
             kern = it->second;
         }
         int x = pen + kern;

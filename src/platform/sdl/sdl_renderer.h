@@ -11,7 +11,8 @@
 
 #include "platform/renderer.h"
 
-typedef struct _TTF_Font TTF_Font;
+struct FT_FaceRec_;
+struct FT_GlyphSlotRec_;
 
 namespace fh {
 
@@ -31,6 +32,9 @@ namespace fh {
 //
 // Capture() reads the whole output and scales the 1280 x 720 logical area to exactly that size
 // (box filter when the window is larger, bilinear when smaller); offscreen it is a plain copy.
+//
+// With SDL's software renderer (offscreen, or a window without a graphics device), an upright
+// picture drawn at another size than its own is drawn from a copy stretched once to that size.
 class SdlRenderer final : public Renderer {
 public:
     // `renderer` is borrowed (a window's renderer with SDL_RenderSetLogicalSize(1280, 720), or a
@@ -59,6 +63,7 @@ public:
 
 private:
     struct Glyph;
+    struct FontFile;
     struct Face;
     struct AtlasPage;
     struct PictureTexture;
@@ -94,10 +99,17 @@ private:
                   Color color, bool shadow, bool wrap);
 
     Face* GetFace(float logicalSize, bool bold);
+    ::FT_FaceRec_* OpenFontFile(FontFile& file, const std::string& path);
+    void ClearFaces();
     const Glyph* GetGlyph(Face& face, char32_t codepoint);
+    void RasteriseGlyph(const Face& face, const FT_GlyphSlotRec_& slot, Glyph& glyph);
+    static int Kerning(const Face& face, char32_t left, char32_t right);
     bool Allocate(int w, int h, int& page, SDL_Rect& at);
     void Layout(Face& face, const std::string& text, int wrapPixels, TextLayout& out);
     SDL_Texture* PictureTextureFor(const Picture& picture);
+    void DestroyPictureTexture(SDL_Texture* texture);
+    SDL_Texture* ScaledCopy(SDL_Texture* source, int w, int h);
+    void EvictUnusedScaledCopies();
     SDL_Texture* DiscTexture(int radiusPixels);
     SDL_Texture* CreateTexture(int w, int h, const std::uint32_t* argb);
     void EvictUnusedPictures();
@@ -106,9 +118,11 @@ private:
     SDL_Surface* ownedSurface_ = nullptr;  // offscreen only
     SDL_Renderer* ownedRenderer_ = nullptr;
     bool offscreen_ = false;
-    bool ttfStarted_ = false;
+    bool software_ = false;     // SDL's own rasteriser: stretching is its dearest operation
+    void* freetype_ = nullptr;  // FT_Library; null when FreeType did not start
 
     std::string regularFont_, boldFont_;  // font files, empty when unreadable
+    std::unique_ptr<FontFile> regularFile_, boldFile_;
     bool boldIsFaux_ = false;
     bool fontWarned_ = false;
 
@@ -124,6 +138,25 @@ private:
     std::unique_ptr<TextLayout> layout_;  // scratch, reused every text
 
     std::unordered_set<SDL_Texture*> opaqueTextures_;  // pictures without a transparent pixel
+
+    // Software only: pictures already stretched to the pixel size they are drawn at, so that a
+    // redraw copies them 1:1 instead of stretching them again, through a temporary surface, every
+    // frame. A copy lives while it is drawn in consecutive frames.
+    struct ScaledKey {
+        SDL_Texture* source;
+        int w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledKeyHash {
+        size_t operator()(const ScaledKey& k) const {
+            return std::hash<const void*>()(k.source) ^ (size_t(k.w) << 20) ^ size_t(k.h);
+        }
+    };
+    struct ScaledEntry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastFrame = 0;
+    };
+    std::unordered_map<ScaledKey, ScaledEntry, ScaledKeyHash> scaled_;
 
     SDL_Texture* batchTexture_ = nullptr;
     bool batchOpaque_ = false;
