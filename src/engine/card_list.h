@@ -183,12 +183,14 @@ public:
 
     // Position of the same physical card, or -1.
     int find(const CARD& card) const {
+        // The whole suit is read, not left at the match: where the card sits is anybody's guess.
         const CardType suit = card.isJoker() ? CardType::N : card.card_type;
+        std::uint32_t matches = 0;
         for (std::uint32_t m = suitMask(suit); m != 0; m &= m - 1) {
             const int position = std::countr_zero(m);
-            if (cards_[position].card_value == card.card_value) return position;
+            matches |= std::uint32_t(cards_[position].card_value == card.card_value) << position;
         }
-        return -1;
+        return std::countr_zero(matches | 0x10000u) | -int(matches == 0);
     }
 
     // Into hand order (SortCardList1).

@@ -333,7 +333,7 @@ void Hand::ThrowCard(int seat, int at) {
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
     hand.erase(at);
-    if (hand.empty()) holding_ &= std::uint8_t(~(1u << seat));
+    holding_ &= std::uint8_t(~(std::uint32_t(hand.empty()) << seat));
     played._deckindex = std::int8_t(seat);
     updateHighCardList(trick_, played, Joker_);
     trick_.playedMask |= std::uint8_t(1u << seat);
@@ -346,7 +346,8 @@ void Hand::ThrowCard(int seat, int at) {
     int next = (seat + 1) & 3;
     for (int k = 0; k < 3 && ((trick_.ledMask >> next) & 1u) == 0; ++k) next = (next + 1) & 3;
     seatToAct_ = std::int8_t(next);
-    if (next == 0 && trick_.DeckCardlist[0].isJoker()) trick_.DeckCardlist[0].card_type = Joker_;
+    CARD& led = trick_.DeckCardlist[0];
+    led.card_type = next == 0 && led.isJoker() ? Joker_ : led.card_type;
 }
 
 void Hand::CollectTrick() {

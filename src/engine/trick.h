@@ -47,13 +47,14 @@ inline const CARD* getTableHighCard(const TrickCards& trick) {
 // neither the joker nor the bowers: suits are printed suits, a joker is suit N.
 // Given where the marked card is (-1 for an empty trick), returns where it is afterwards.
 inline int updateHighCardList(TrickCards& trick, int markedAt, CARD card, CardType Joker) {
+    // Whether the card takes the mark is the play itself, unknowable in advance: no branch on it.
     const int at = trick.size();
     bool high = true;
     if (at > 0) {
         CARD& marked = trick[markedAt & 3];
-        high = card.card_type == marked.card_type ? card.card_value >= marked.card_value
-                                                  : card.card_type == Joker;
-        marked.isHigh = marked.isHigh && !high;
+        const bool sameSuit = card.card_type == marked.card_type;
+        high = (sameSuit & (card.card_value >= marked.card_value)) | (!sameSuit & (card.card_type == Joker));
+        marked.isHigh = marked.isHigh & !high;
     }
     card.isHigh = high;
     trick.push_back(card);
@@ -97,10 +98,12 @@ bool IsPlayable(const CardList& hand, const TrickCards& trick, CardType Joker, c
 // Positions (CardList::at) of the cards the hand may play. Asked at every card played.
 inline std::uint32_t PlayableMask(const CardList& hand, const TrickCards& trick, CardType Joker) {
     if (trick.empty()) return hand.held();
+    // Following or not depends on the deal: the masks are picked, not branched on.
     const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;
-    if (const std::uint32_t ledCards = hand.suitMask(led); ledCards != 0) return ledCards;
+    const std::uint32_t ledCards = hand.suitMask(led);
     const std::uint32_t joker = hand.suitMask(CardType::N);
-    return led == Joker && joker != 0 ? joker : hand.held();
+    const std::uint32_t voidCards = (led == Joker) & (joker != 0) ? joker : hand.held();
+    return ledCards != 0 ? ledCards : voidCards;
 }
 
 }  // namespace fh

@@ -41,13 +41,16 @@ std::uint32_t UpToAce(const CardList& hand) {
     return hand.held() & ~hand.suitMask(CardType::N);
 }
 
-// The first and last position in a mask, -1 for none; written to compile without branches.
+// The first and last position in a mask, -1 for none. Which suits a hand holds is anybody's
+// guess, so no branch may ask whether the mask is empty: the bit scans run on the mask with a
+// sentinel bit (above any position, or at 0), which the compiler knows is never empty.
 int FirstIn(std::uint32_t mask) {
-    return std::countr_zero(mask) | -int(mask == 0);
+    return std::countr_zero(mask | 0x10000u) | -int(mask == 0);
 }
 
 int LastIn(std::uint32_t mask) {
-    return 31 - std::countl_zero(mask);  // 32 leading zeros make -1
+    const int last = 31 - std::countl_zero(mask | 1u);
+    return mask != 0 ? last : -1;
 }
 
 // The lowest (highest) card among the positions of one suit. A hand in order answers at once.
@@ -60,19 +63,27 @@ int HighestOfSuit(const CardList& hand, std::uint32_t suitPositions) {
 }
 
 constexpr CardType kAllSuits[] = {CardType::N, CardType::S, CardType::F, CardType::L, CardType::K};
-constexpr int kNoKey = 1 << 20;
+
+// Value and position in one key, so that the choice is a plain minimum or maximum: any card value
+// lifted to 0..255, then the position. Keys stay below kNoKey, the key of a suit not held; the
+// suit's mask turns into that bit by arithmetic, since which suits are held is anybody's guess.
+constexpr int kNoKey = 1 << 12;
+int SortKey(int value, int low4) {
+    return (value + 128) * 16 + low4;
+}
+int NoKeyIfNone(std::uint32_t positions) {
+    return int(positions == 0) << 12;
+}
 
 // The lowest card of the hand (the joker counting 15, or left out), ties to the later card. In
-// a hand in order only the first card of each suit can be it. Value and position go in one key,
-// (value, later first), so that the choice is a plain minimum.
+// a hand in order only the first card of each suit can be it.
 int LowestOfHand(const CardList& hand, bool withJoker) {
     if (!hand.ordered()) return LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
     int best = kNoKey;
     for (CardType suit : kAllSuits) {
         const std::uint32_t positions = hand.suitMask(suit) & (withJoker || suit != CardType::N ? ~0u : 0u);
-        const int p = std::countr_zero(positions) & 15;
-        const int key = hand.at(p).card_value * 16 + (15 - p);
-        best = std::min(best, positions != 0 ? key : kNoKey);
+        const int p = std::countr_zero(positions | 0x8000u) & 15;
+        best = std::min(best, SortKey(hand.at(p).card_value, 15 - p) | NoKeyIfNone(positions));
     }
     return best == kNoKey ? -1 : 15 - (best & 15);
 }
@@ -83,9 +94,9 @@ int HighestOfHand(const CardList& hand) {
     int best = -1;
     for (CardType suit : kAllSuits) {
         const std::uint32_t positions = hand.suitMask(suit);
-        const int p = LastIn(positions) & 15;
-        const int key = hand.at(p).card_value * 16 + p;
-        best = std::max(best, positions != 0 ? key : -1);
+        const int p = 31 - std::countl_zero(positions | 1u);
+        // A suit not held keys below every card: kNoKey's bit taken away leaves a negative key.
+        best = std::max(best, SortKey(hand.at(p & 15).card_value, p) - NoKeyIfNone(positions));
     }
     return best < 0 ? -1 : best & 15;
 }
@@ -93,7 +104,6 @@ int HighestOfHand(const CardList& hand) {
 // The marked card is known to the hand in play, so the helpers below take where it is.
 
 bool CanBeat(const CardList& hand, std::uint32_t suitPositions, int value) {
-    if (hand.ordered()) return suitPositions != 0 && hand.at(LastIn(suitPositions)).card_value > value;
     for (std::uint32_t m = suitPositions; m != 0; m &= m - 1)
         if (hand.at(std::countr_zero(m)).card_value > value) return true;
     return false;
@@ -103,10 +113,19 @@ int FollowSuit(const CardList& hand, const TrickCards& trick, int markedAt, Card
     const CardType led = trick[0].card_type;
     const CARD& marked = trick[markedAt & 3];
     // Playing last: let the partner's winning card stand, and do not chase a trump.
-    const bool yields = trick.size() == 3 && (trick[1].isHigh || (led != Joker && marked.card_type == Joker));
+    const bool yields =
+        (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
     const std::uint32_t ledCards = hand.suitMask(led);
+    if (hand.ordered()) {
+        // Whether the suit's top card wins is a coin toss to the branch predictor: both answers
+        // are a bit scan away, so both are worked out and one is picked.
+        const int top = LastIn(ledCards);
+        const bool beats = !yields & (ledCards != 0) & (hand.at(top & 15).card_value > marked.card_value);
+        const int low = FirstIn(ledCards & UpToAce(hand));
+        return beats ? top : low;
+    }
     if (!yields && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
-    return LowestOfSuit(hand, ledCards & UpToAce(hand));
+    return LowestIn(hand, ledCards & UpToAce(hand));
 }
 
 int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker, bool misere,
