@@ -1,8 +1,57 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <random>
 
 namespace fh {
+
+// MT19937-64, the same sequence as std::mt19937_64 for the same seed (the seeded deals depend on
+// it), with the refill's odd-bit choice made by a mask: libstdc++ branches there, on a coin flip,
+// and that branch was the costliest mispredicted one of a robot hand.
+class Mt19937_64 {
+public:
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type(0); }
+
+    explicit Mt19937_64(result_type seed = 5489u) { this->seed(seed); }
+
+    void seed(result_type value) {
+        state_[0] = value;
+        for (std::size_t i = 1; i < kN; ++i)
+            state_[i] = 6364136223846793005ull * (state_[i - 1] ^ (state_[i - 1] >> 62)) + i;
+        next_ = kN;
+    }
+
+    result_type operator()() {
+        if (next_ >= kN) Refill();
+        result_type y = state_[next_++];
+        y ^= (y >> 29) & 0x5555555555555555ull;
+        y ^= (y << 17) & 0x71D67FFFEDA60000ull;
+        y ^= (y << 37) & 0xFFF7EEE000000000ull;
+        return y ^ (y >> 43);
+    }
+
+private:
+    static constexpr std::size_t kN = 312, kM = 156;
+    static constexpr result_type kMatrix = 0xB5026F5AA96619E9ull;
+    static constexpr result_type kUpper = ~result_type(0) << 31, kLower = ~kUpper;
+
+    void Refill() {
+        auto twist = [](result_type a, result_type b, result_type far) {
+            const result_type y = (a & kUpper) | (b & kLower);
+            return far ^ (y >> 1) ^ (-(y & 1) & kMatrix);
+        };
+        std::size_t i = 0;
+        for (; i < kN - kM; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + kM]);
+        for (; i < kN - 1; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + kM - kN]);
+        state_[kN - 1] = twist(state_[kN - 1], state_[0], state_[kM - 1]);
+        next_ = 0;
+    }
+
+    result_type state_[kN];
+    std::size_t next_ = kN;
+};
 
 // The one pseudo-random generator every random choice of the game draws from.
 // Integer draws are half-open [a, b); real draws are on the closed range [a, b].
@@ -29,7 +78,7 @@ public:
         return float(a + (b - a) * u);
     }
 
-    std::mt19937_64& Engine() { return engine_; }
+    Mt19937_64& Engine() { return engine_; }
 
     // The application's shared generator (seeded by --seed for tests).
     static Random& Shared() {
@@ -38,7 +87,7 @@ public:
     }
 
 private:
-    std::mt19937_64 engine_;
+    Mt19937_64 engine_;
 };
 
 }  // namespace fh
