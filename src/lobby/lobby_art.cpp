@@ -185,6 +185,7 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
         PixelData lit = *source;
         felt.ReleasePixels();  // the felt itself is not drawn: only this picture keeps its pixels
         const float sx = size.x / float(lit.width), sy = size.y / float(lit.height);
+        const float channel[3] = {tint.r, tint.g, tint.b};
         for (int y = 0; y < lit.height; ++y) {
             const float dy = (size.y / 2 - (float(y) + 0.5f) * sy - centre.y) / radii.y;
             for (int x = 0; x < lit.width; ++x) {
@@ -192,7 +193,6 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
                 const float t = std::clamp(1 - Length(dx, dy), 0.f, 1.f);
                 const float light = strength * t * t;
                 std::uint8_t* p = &lit.rgba[(std::size_t(y) * std::size_t(lit.width) + std::size_t(x)) * 4];
-                const float channel[3] = {tint.r, tint.g, tint.b};
                 for (int c = 0; c < 3; ++c) p[c] = Byte(float(p[c]) / 255 * channel[c] * (1 - light) + light);
             }
         }

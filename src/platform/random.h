@@ -78,8 +78,6 @@ public:
         return float(a + (b - a) * u);
     }
 
-    Mt19937_64& Engine() { return engine_; }
-
     // The application's shared generator (seeded by --seed for tests).
     static Random& Shared() {
         static Random shared;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/log.h"
@@ -541,11 +542,10 @@ SDL_Texture* SdlRenderer::ScaledCopy(SDL_Texture* source, int w, int h) {
     return copy;
 }
 
-void SdlRenderer::EvictUnusedScaledCopies() {
-    // A size seen in one frame only (a tween's step) is not worth keeping.
-    std::erase_if(scaled_, [&](auto& item) {
-        auto& [key, entry] = item;
-        if (entry.lastFrame + 1 >= frame_) return false;
+void SdlRenderer::DropScaledCopies(const std::function<bool(const ScaledKey&, const ScaledEntry&)>& drop) {
+    std::erase_if(scaled_, [&](const auto& item) {
+        const auto& [key, entry] = item;
+        if (!drop(key, entry)) return false;
         if (entry.texture) {
             opaqueTextures_.erase(entry.texture);
             SDL_DestroyTexture(entry.texture);
@@ -554,16 +554,14 @@ void SdlRenderer::EvictUnusedScaledCopies() {
     });
 }
 
+void SdlRenderer::EvictUnusedScaledCopies() {
+    // A size seen in one frame only (a tween's step) is not worth keeping.
+    DropScaledCopies(
+        [&](const ScaledKey&, const ScaledEntry& entry) { return entry.lastFrame + 1 < frame_; });
+}
+
 void SdlRenderer::DestroyPictureTexture(SDL_Texture* texture) {
-    std::erase_if(scaled_, [&](auto& item) {
-        auto& [key, entry] = item;
-        if (key.source != texture) return false;
-        if (entry.texture) {
-            opaqueTextures_.erase(entry.texture);
-            SDL_DestroyTexture(entry.texture);
-        }
-        return true;
-    });
+    DropScaledCopies([&](const ScaledKey& key, const ScaledEntry&) { return key.source == texture; });
     opaqueTextures_.erase(texture);
     SDL_DestroyTexture(texture);
 }

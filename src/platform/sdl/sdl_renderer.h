@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,9 @@ private:
     SDL_Texture* PictureTextureFor(const Picture& picture);
     void DestroyPictureTexture(SDL_Texture* texture);
     SDL_Texture* ScaledCopy(SDL_Texture* source, int w, int h);
+    struct ScaledKey;
+    struct ScaledEntry;
+    void DropScaledCopies(const std::function<bool(const ScaledKey&, const ScaledEntry&)>& drop);
     void EvictUnusedScaledCopies();
     SDL_Texture* DiscTexture(int radiusPixels);
     SDL_Texture* CreateTexture(int w, int h, const std::uint32_t* argb);
