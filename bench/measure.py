@@ -56,12 +56,14 @@ def stop(proc):
 
 
 class Xvfb:
-    """A private X server; -displayfd picks a free display number."""
+    """A private X server; -displayfd picks a free display number. By default an X server resets
+    when its last client leaves, and a program started in the next tens of milliseconds waits for
+    that; a desktop's server never does, so neither does this one."""
 
     def __enter__(self):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:

@@ -185,16 +185,29 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
         PixelData lit = *source;
         felt.ReleasePixels();  // the felt itself is not drawn: only this picture keeps its pixels
         const float sx = size.x / float(lit.width), sy = size.y / float(lit.height);
-        const float channel[3] = {tint.r, tint.g, tint.b};
+        const float light = std::clamp(strength, 0.f, 1.f);
+        const float channel[3] = {std::clamp(tint.r, 0.f, 1.f), std::clamp(tint.g, 0.f, 1.f),
+                                  std::clamp(tint.b, 0.f, 1.f)};
+        // In bytes: felt * tint * (1 - light) + light, the rounding folded into `add`. A row's
+        // factors are worked out first, so that both loops run over plain arrays, several
+        // pixels to an instruction.
+        const std::size_t width = std::size_t(lit.width), bytes = width * 4;
+        std::vector<float> dx2(width), scale(bytes, 1.f), add(bytes, 0.5f);  // alpha stays as it is
+        for (std::size_t x = 0; x < width; ++x) {
+            const float dx = ((float(x) + 0.5f) * sx - size.x / 2 - centre.x) / radii.x;
+            dx2[x] = dx * dx;
+        }
         for (int y = 0; y < lit.height; ++y) {
-            const float dy = (size.y / 2 - (float(y) + 0.5f) * sy - centre.y) / radii.y;
-            for (int x = 0; x < lit.width; ++x) {
-                const float dx = ((float(x) + 0.5f) * sx - size.x / 2 - centre.x) / radii.x;
-                const float t = std::clamp(1 - Length(dx, dy), 0.f, 1.f);
-                const float light = strength * t * t;
-                std::uint8_t* p = &lit.rgba[(std::size_t(y) * std::size_t(lit.width) + std::size_t(x)) * 4];
-                for (int c = 0; c < 3; ++c) p[c] = Byte(float(p[c]) / 255 * channel[c] * (1 - light) + light);
+            const float dy = (size.y / 2 - (float(y) + 0.5f) * sy - centre.y) / radii.y, dy2 = dy * dy;
+            for (std::size_t x = 0; x < width; ++x) {
+                const float t = std::max(1 - std::sqrt(dx2[x] + dy2), 0.f), l = light * t * t;
+                for (std::size_t c = 0; c < 3; ++c) {
+                    scale[x * 4 + c] = channel[c] * (1 - l);
+                    add[x * 4 + c] = l * 255 + 0.5f;
+                }
             }
+            std::uint8_t* p = &lit.rgba[std::size_t(y) * bytes];
+            for (std::size_t i = 0; i < bytes; ++i) p[i] = std::uint8_t(float(p[i]) * scale[i] + add[i]);
         }
         return lit;
     });
