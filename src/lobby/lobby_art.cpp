@@ -70,9 +70,15 @@ float RoundedBox(float x, float y, float hw, float hh, float r) {
     return outside + std::min(std::max(qx, qy), 0.f) - r;
 }
 
+// No row of the picture has a stretch of one shade.
+struct NoPlainStretch {
+    float operator()(float) const { return -1; }
+};
+
 // `mirrored`: the shade is the same at x and -x, so the right half is a copy of the left one.
-template <class Shade>
-Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false) {
+// `plain(y)`: on the row at y, every pixel with |x| <= plain(y) has one shade, worked out once.
+template <class Shade, class Plain = NoPlainStretch>
+Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false, Plain plain = {}) {
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     auto pixels = std::make_shared<PixelData>();
@@ -80,20 +86,33 @@ Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored =
     pixels->height = std::max(1, h);
     pixels->rgba.resize(std::size_t(pixels->width) * std::size_t(pixels->height) * 4);
     const int painted = mirrored ? (pixels->width + 1) / 2 : pixels->width;
-    for (int y = 0; y < pixels->height; ++y)
-        for (int x = 0; x < painted; ++x) {
-            // Pixel centre relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
-            float px = float(x) + 0.5f - float(pixels->width) / 2,
-                  py = float(y) + 0.5f - float(pixels->height) / 2;
-            float v = (float(y) + 0.5f) / float(pixels->height);
-            Color c = shade(px, py, v);
-            std::uint8_t* p =
-                &pixels->rgba[(std::size_t(y) * std::size_t(pixels->width) + std::size_t(x)) * 4];
-            p[0] = Byte(c.r);
-            p[1] = Byte(c.g);
-            p[2] = Byte(c.b);
-            p[3] = Byte(c.a);
+    auto put = [](std::uint8_t* p, Color c) {
+        p[0] = Byte(c.r);
+        p[1] = Byte(c.g);
+        p[2] = Byte(c.b);
+        p[3] = Byte(c.a);
+    };
+    for (int y = 0; y < pixels->height; ++y) {
+        // Pixel centres relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
+        const float py = float(y) + 0.5f - float(pixels->height) / 2;
+        const float v = (float(y) + 0.5f) / float(pixels->height);
+        const float plainHalf = plain(py);
+        std::uint8_t plainBytes[4] = {};
+        bool plainMade = false;
+        std::uint8_t* p = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
+        for (int x = 0; x < painted; ++x, p += 4) {
+            const float px = float(x) + 0.5f - float(pixels->width) / 2;
+            if (std::fabs(px) > plainHalf) {
+                put(p, shade(px, py, v));
+                continue;
+            }
+            if (!plainMade) {
+                put(plainBytes, shade(px, py, v));
+                plainMade = true;
+            }
+            std::memcpy(p, plainBytes, 4);
         }
+    }
     for (int y = 0; y < pixels->height; ++y) {
         std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
         for (int x = painted; x < pixels->width; ++x)
@@ -119,7 +138,6 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
         key, w, h,
         [=](float x, float y, float v) {
             Color c = Mix(top, bottom, v);
-            if (std::fabs(x) <= plainX && std::fabs(y) <= plainY) return c;
             float d = RoundedBox(x, y, hw, hh, r);
             if (bordered) {
                 float inner =
@@ -129,7 +147,7 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
             c.a *= Coverage(d);
             return c;
         },
-        true);
+        true, [=](float y) { return std::fabs(y) <= plainY ? plainX : -1.f; });
 }
 
 Picture Disc(float diameter, Color top, Color bottom, Color rim, float rimWidth) {

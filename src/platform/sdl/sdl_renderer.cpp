@@ -22,6 +22,7 @@ namespace {
 constexpr Uint32 kTextureFormat = SDL_PIXELFORMAT_ARGB8888;
 // Glyph pages of 1 MB: a scene's text fills one or two, where 4 MB pages stood mostly empty.
 constexpr int kAtlasSize = 512;
+constexpr int kUploadPixels = 32 * 1024;  // the band of a texture converted at a time
 constexpr size_t kMaxAtlasPages = 24;
 constexpr int kMaxFontPixels = 256;
 constexpr int kMaxDiscRadius = 256;
@@ -103,30 +104,26 @@ std::string BoldBeside(const std::string& regular) {
 }
 
 // Separable box blur of an alpha plane, run twice: close enough to a gaussian for a shadow.
+// One box pass along a line of `n` samples `stride` apart: each becomes the mean of the 2r + 1
+// around it, those beyond the ends counting as none. A running sum: one add and one subtract a
+// sample, whatever the radius.
+void BoxPass(const float* in, float* out, int n, int stride, int radius, float inv) {
+    float sum = 0;
+    for (int k = 0; k < std::min(radius, n); ++k) sum += in[std::ptrdiff_t(k) * stride];
+    for (int x = 0; x < n; ++x) {
+        if (x + radius < n) sum += in[std::ptrdiff_t(x + radius) * stride];
+        if (x - radius - 1 >= 0) sum -= in[std::ptrdiff_t(x - radius - 1) * stride];
+        out[std::ptrdiff_t(x) * stride] = std::max(0.f, sum) * inv;
+    }
+}
+
 void BlurAlpha(std::vector<float>& a, int w, int h, int radius) {
     std::vector<float> tmp(a.size());
-    float inv = 1.f / float(2 * radius + 1);
+    const float inv = 1.f / float(2 * radius + 1);
     for (int pass = 0; pass < 2; ++pass) {
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    int xx = x + k;
-                    if (xx >= 0 && xx < w) sum += a[size_t(y) * w + xx];
-                }
-                tmp[size_t(y) * w + x] = sum * inv;
-            }
-        }
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                float sum = 0;
-                for (int k = -radius; k <= radius; ++k) {
-                    int yy = y + k;
-                    if (yy >= 0 && yy < h) sum += tmp[size_t(yy) * w + x];
-                }
-                a[size_t(y) * w + x] = sum * inv;
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            BoxPass(&a[std::size_t(y) * w], &tmp[std::size_t(y) * w], w, 1, radius, inv);
+        for (int x = 0; x < w; ++x) BoxPass(&tmp[std::size_t(x)], &a[std::size_t(x)], h, w, radius, inv);
     }
 }
 
@@ -309,6 +306,24 @@ SDL_Texture* SdlRenderer::CreateTexture(int w, int h, const std::uint32_t* argb)
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     if (argb) SDL_UpdateTexture(texture, nullptr, argb, w * 4);
+    return texture;
+}
+
+SDL_Texture* SdlRenderer::CreateTexture(int w, int h,
+                                        const std::function<void(int, int, std::uint32_t*)>& rows) {
+    SDL_Texture* texture = CreateTexture(w, h, nullptr);
+    if (!texture) return nullptr;
+    // A band of rows at a time through one buffer kept for it: a texture's pixels are then the
+    // only fresh memory its upload touches.
+    const int band = std::max(1, kUploadPixels / w);
+    if (upload_.size() < std::size_t(band) * std::size_t(w))
+        upload_.resize(std::size_t(band) * std::size_t(w));
+    for (int y = 0; y < h; y += band) {
+        const int count = std::min(band, h - y);
+        rows(y, count, upload_.data());
+        const SDL_Rect area{0, y, w, count};
+        SDL_UpdateTexture(texture, &area, upload_.data(), w * 4);
+    }
     return texture;
 }
 
@@ -628,10 +643,11 @@ SDL_Texture* SdlRenderer::PictureTextureFor(const Picture& picture) {
     entry.lastFrame = frame_;
     int w = pixels->width, h = pixels->height;
     if (w > 0 && h > 0 && pixels->rgba.size() >= size_t(w) * size_t(h) * 4) {
-        std::vector<std::uint32_t> argb(size_t(w) * size_t(h));
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels->rgba.data(), w * 4, kTextureFormat,
-                          argb.data(), w * 4);
-        entry.texture = CreateTexture(w, h, argb.data());
+        entry.texture = CreateTexture(w, h, [&](int y, int count, std::uint32_t* argb) {
+            SDL_ConvertPixels(w, count, SDL_PIXELFORMAT_RGBA32,
+                              &pixels->rgba[std::size_t(y) * std::size_t(w) * 4], w * 4, kTextureFormat, argb,
+                              w * 4);
+        });
         bool opaque = true;
         for (size_t i = 3; i < pixels->rgba.size() && opaque; i += 4) opaque = pixels->rgba[i] == 255;
         if (entry.texture && opaque) opaqueTextures_.insert(entry.texture);
@@ -905,8 +921,9 @@ bool SdlRenderer::Allocate(int w, int h, int& pageIndex, SDL_Rect& at) {
     for (size_t p = 0; p <= pages_.size(); ++p) {
         if (p == pages_.size()) {
             auto page = std::make_unique<AtlasPage>();
-            std::vector<std::uint32_t> clear(size_t(kAtlasSize) * kAtlasSize, 0x00FFFFFFu);
-            page->texture = CreateTexture(kAtlasSize, kAtlasSize, clear.data());
+            page->texture = CreateTexture(kAtlasSize, kAtlasSize, [](int, int count, std::uint32_t* argb) {
+                std::fill_n(argb, std::size_t(count) * kAtlasSize, 0x00FFFFFFu);  // transparent white
+            });
             if (!page->texture) return false;
             pages_.push_back(std::move(page));
         }

@@ -116,6 +116,8 @@ private:
     void EvictUnusedScaledCopies();
     SDL_Texture* DiscTexture(int radiusPixels);
     SDL_Texture* CreateTexture(int w, int h, const std::uint32_t* argb);
+    // Its pixels from `rows(y, count, argb)`, which writes rows y .. y + count - 1.
+    SDL_Texture* CreateTexture(int w, int h, const std::function<void(int, int, std::uint32_t*)>& rows);
     void EvictUnusedPictures();
 
     SDL_Renderer* renderer_ = nullptr;
@@ -164,6 +166,7 @@ private:
 
     SDL_Texture* batchTexture_ = nullptr;
     bool batchOpaque_ = false;
+    std::vector<std::uint32_t> upload_;  // see CreateTexture
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
 };
