@@ -47,7 +47,7 @@ bool WriteSounds(const std::string& root);
 bool WritePreviews(Fonts& fonts, const std::string& folder);
 
 // Shared drawing helpers.
-bool Save(const Canvas& canvas, const std::string& path);
+bool Save(const Canvas& canvas, const std::string& path, Packing packing = Packing::Deflated);
 void StrokePolygon(Canvas& canvas, const std::vector<std::pair<float, float>>& points, float width,
                    Color color);
 

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,7 +290,56 @@ Canvas Canvas::Shadow(int blurRadius, float opacity) const {
     return out;
 }
 
-bool SavePng(const Canvas& canvas, const std::string& path) {
+namespace {
+
+int PngColorType(const SDL_Surface* surface) {
+    if (surface->format->format == SDL_PIXELFORMAT_RGB24) return PNG_COLOR_TYPE_RGB;
+    if (surface->format->format == SDL_PIXELFORMAT_INDEX8) return PNG_COLOR_TYPE_PALETTE;
+    return PNG_COLOR_TYPE_RGBA;
+}
+
+// libpng at compression level 0: deflate's stored blocks, unfiltered rows. False when libpng
+// gave up (it jumps back here).
+bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface) {
+    if (setjmp(png_jmpbuf(png)) != 0) return false;
+    const int colorType = PngColorType(surface);
+    png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        const SDL_Palette* colors = surface->format->palette;
+        for (int i = 0; i < colors->ncolors; ++i)
+            palette.push_back({colors->colors[i].r, colors->colors[i].g, colors->colors[i].b});
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    }
+    png_set_compression_level(png, 0);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < surface->h; ++y)
+        png_write_row(png, static_cast<png_bytep>(surface->pixels) + std::size_t(y) * surface->pitch);
+    png_write_end(png, info);
+    return true;
+}
+
+bool SaveStoredPng(SDL_Surface* surface, const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info) png_init_io(png, file);
+    const bool ok = info && WriteStoredRows(png, info, surface);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && ok;
+}
+
+bool Write(SDL_Surface* surface, const std::string& path, Packing packing) {
+    return packing == Packing::Stored ? SaveStoredPng(surface, path)
+                                      : IMG_SavePNG(surface, path.c_str()) == 0;
+}
+
+}  // namespace
+
+bool SavePng(const Canvas& canvas, const std::string& path, Packing packing) {
     bool opaque = true;
     for (int y = 0; y < canvas.Height() && opaque; ++y)
         for (int x = 0; x < canvas.Width() && opaque; ++x) opaque = canvas.At(x, y).a >= 254.5f / 255;
@@ -310,13 +360,13 @@ bool SavePng(const Canvas& canvas, const std::string& path) {
             if (!opaque) p[3] = a;
         }
     }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    const bool ok = Write(surface, path, packing);
     SDL_FreeSurface(surface);
     return ok;
 }
 
 bool SavePalettePng(int width, int height, const std::vector<std::uint8_t>& indices,
-                    const std::vector<Color>& palette, const std::string& path) {
+                    const std::vector<Color>& palette, const std::string& path, Packing packing) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
     if (!surface) return false;
     std::vector<SDL_Color> colors;
@@ -325,7 +375,7 @@ bool SavePalettePng(int width, int height, const std::vector<std::uint8_t>& indi
     for (int y = 0; y < height; ++y)
         std::copy_n(indices.begin() + std::ptrdiff_t(y) * width, width,
                     static_cast<std::uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch);
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    const bool ok = Write(surface, path, packing);
     SDL_FreeSurface(surface);
     return ok;
 }

@@ -76,10 +76,15 @@ private:
     float viewScale_ = 1, viewX_ = 0, viewY_ = 0;  // premultiplied r, g, b, a
 };
 
+// How a PNG's pixels are packed. The pictures of the game's first frames are stored: a few
+// hundred kilobytes more on disk, and a decode that is a copy instead of an inflate.
+enum class Packing { Deflated, Stored };
+
 // Writes an 8-bit PNG (RGB when fully opaque, RGBA otherwise); false when it cannot.
-bool SavePng(const Canvas& canvas, const std::string& path);
+bool SavePng(const Canvas& canvas, const std::string& path, Packing packing = Packing::Deflated);
 // Writes a palette PNG: one index per pixel into at most 256 opaque colours.
 bool SavePalettePng(int width, int height, const std::vector<std::uint8_t>& indices,
-                    const std::vector<Color>& palette, const std::string& path);
+                    const std::vector<Color>& palette, const std::string& path,
+                    Packing packing = Packing::Deflated);
 
 }  // namespace assets

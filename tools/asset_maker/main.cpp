@@ -13,10 +13,10 @@
 
 namespace assets {
 
-bool Save(const Canvas& canvas, const std::string& path) {
+bool Save(const Canvas& canvas, const std::string& path, Packing packing) {
     // Written beside the target and renamed over it, so a stopped run never leaves half a file.
     const std::string temp = path + ".tmp";
-    if (!SavePng(canvas, temp)) {
+    if (!SavePng(canvas, temp, packing)) {
         std::cerr << "asset_maker: could not write " << path << ": " << IMG_GetError() << "\n";
         return false;
     }

@@ -139,7 +139,8 @@ Felt MakeFelt() {
 bool WriteFelt(const std::string& path) {
     const Felt felt = MakeFelt();
     const std::string temp = path + ".tmp";
-    if (!SavePalettePng(Felt::kWidth, Felt::kHeight, felt.shades, felt.palette, temp)) return false;
+    if (!SavePalettePng(Felt::kWidth, Felt::kHeight, felt.shades, felt.palette, temp, Packing::Stored))
+        return false;
     std::error_code error;
     std::filesystem::rename(temp, path, error);
     return !error;
@@ -176,7 +177,7 @@ bool WritePictures(Fonts& fonts, const std::string& root) {
     std::filesystem::create_directories(root + "/ui");
     bool ok = Save(Icon(fonts), root + "/icon.png");
     ok &= Save(DefaultProfile(), root + "/default_profile.png");
-    ok &= Save(SplashLogo(fonts), root + "/splash/logo.png");
+    ok &= Save(SplashLogo(fonts), root + "/splash/logo.png", Packing::Stored);
     ok &= Save(AvatarFrame(), root + "/ui/avatar_frame.png");
     ok &= WriteFelt(root + "/felt.png");
     return ok;
