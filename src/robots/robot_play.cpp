@@ -53,6 +53,12 @@ int LastIn(std::uint32_t mask) {
     return mask != 0 ? last : -1;
 }
 
+// One of two answers already worked out, by arithmetic: the choice is the deal's, and a branch on
+// it would be a coin toss to the predictor.
+int Pick(bool first, int a, int b) {
+    return b ^ (-int(first) & (a ^ b));
+}
+
 // A hand of deck cards, every hand of a deal, answers from its keys whatever order its cards
 // came in: a suit's values are a run of key bits, and a value's positions pick the card. No card
 // of value 0 is held there, so a value read off an empty set finds no position. Other hands, with
@@ -80,28 +86,42 @@ int HighestValue(std::uint32_t values) {
     return 35 - std::countl_zero(values);
 }
 
-// The lowest card of a suit among values up to the ace, ties to the later card.
-int LowestOfSuit(const CardList& hand, CardType suit) {
-    if (!hand.keyed()) return LowestIn(hand, hand.suitMask(suit) & UpToAce(hand));
+// The lowest card of a suit among values up to the ace, the highest card of a suit (the joker
+// counting 15), the lowest card held (the joker counting 15, or left out) and the highest; of
+// equal values the later card. First for a hand of deck cards:
+int LowestOfSuitByKeys(const CardList& hand, CardType suit) {
     return FirstIn(hand.valueAt(LowestValue(ValuesIn(hand, suit) & kUpToAceValues)) & hand.suitMask(suit));
 }
 
-// The highest card of a suit, the joker counting 15, ties to the later card.
-int HighestOfSuit(const CardList& hand, CardType suit) {
-    if (!hand.keyed()) return HighestIn(hand, hand.suitMask(suit));
+int HighestOfSuitByKeys(const CardList& hand, CardType suit) {
     return LastIn(hand.valueAt(HighestValue(ValuesIn(hand, suit))) & hand.suitMask(suit));
 }
 
-// The lowest card of the hand (the joker counting 15, or left out), ties to the later card.
-int LowestOfHand(const CardList& hand, bool withJoker) {
-    if (!hand.keyed()) return LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
+int LowestOfHandByKeys(const CardList& hand, bool withJoker) {
     return LastIn(hand.valueAt(LowestValue(ValuesHeld(hand) & (withJoker ? 0xFFFu : kUpToAceValues))));
 }
 
-// The highest card of the hand, ties to the later card.
-int HighestOfHand(const CardList& hand) {
-    if (!hand.keyed()) return HighestIn(hand, hand.held());
+int HighestOfHandByKeys(const CardList& hand) {
     return LastIn(hand.valueAt(HighestValue(ValuesHeld(hand))));
+}
+
+// ... then for any hand.
+int LowestOfSuit(const CardList& hand, CardType suit) {
+    return hand.keyed() ? LowestOfSuitByKeys(hand, suit)
+                        : LowestIn(hand, hand.suitMask(suit) & UpToAce(hand));
+}
+
+int HighestOfSuit(const CardList& hand, CardType suit) {
+    return hand.keyed() ? HighestOfSuitByKeys(hand, suit) : HighestIn(hand, hand.suitMask(suit));
+}
+
+int LowestOfHand(const CardList& hand, bool withJoker) {
+    return hand.keyed() ? LowestOfHandByKeys(hand, withJoker)
+                        : LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
+}
+
+int HighestOfHand(const CardList& hand) {
+    return hand.keyed() ? HighestOfHandByKeys(hand) : HighestIn(hand, hand.held());
 }
 
 // The marked card is known to the hand in play, so the helpers below take where it is.
@@ -112,20 +132,37 @@ bool CanBeat(const CardList& hand, std::uint32_t suitPositions, int value) {
     return false;
 }
 
+// Playing last, the robot lets its partner's winning card stand and does not chase a trump.
+bool Yields(const TrickCards& trick, const CARD& marked, CardType Joker) {
+    const CardType led = trick[0].card_type;
+    return (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
+}
+
 int FollowSuit(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
     const CardType led = trick[0].card_type;
     const CARD& marked = trick[markedAt & 3];
-    // Playing last: let the partner's winning card stand, and do not chase a trump.
-    const bool yields =
-        (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
     const std::uint32_t ledCards = hand.suitMask(led);
-    // Whether the suit's top card wins is a coin toss to the branch predictor: both answers are
-    // worked out and one is picked.
-    const bool canBeat = hand.keyed() ? HighestValue(ValuesIn(hand, led)) > marked.card_value
-                                      : CanBeat(hand, ledCards, marked.card_value);
-    const bool beats = !yields & (ledCards != 0) & canBeat;
-    const int low = LowestOfSuit(hand, led);
-    return beats ? LastIn(ledCards) : low;
+    if (!Yields(trick, marked, Joker) && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
+    return LowestOfSuit(hand, led);
+}
+
+// The same choice for a hand of deck cards, each answer a few bit scans.
+int FollowTrickByKeys(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
+    const CARD& ledCard = trick[0];
+    const CardType led = ledCard.card_type;
+    const std::uint32_t ledCards = hand.suitMask(led);
+    if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
+        return LowestOfSuitByKeys(hand, Joker);
+    if (ledCards != 0) {
+        // Whether the suit's top card wins: both answers are worked out and one is picked.
+        const CARD& marked = trick[markedAt & 3];
+        const bool beats =
+            !Yields(trick, marked, Joker) & (HighestValue(ValuesIn(hand, led)) > marked.card_value);
+        return Pick(beats, LastIn(ledCards), LowestOfSuitByKeys(hand, led));
+    }
+    const std::uint32_t joker = hand.suitMask(CardType::N);
+    if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
+    return LowestOfHandByKeys(hand, true);
 }
 
 int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker, bool misere,
@@ -139,6 +176,7 @@ int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, Car
         const int pick = low ? LowestOfSuit(hand, led) : HighestOfSuit(hand, led);
         if (pick >= 0) return pick;
     }
+    if (hand.keyed()) return FollowTrickByKeys(hand, trick, markedAt, Joker);
     if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
         return LowestOfSuit(hand, Joker);
     if (ledCards != 0) return FollowSuit(hand, trick, markedAt, Joker);
