@@ -85,10 +85,10 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     int i = 0;
     for (std::uint64_t m = keys; m != 0; m &= m - 1, ++i) {
         const int key = std::countr_zero(m);
-        const std::uint32_t word = kCardOfKey[key] | seat;
-        CopyCard(cards_[i], std::bit_cast<CARD>(word));
+        const CARD card = std::bit_cast<CARD>(kCardOfKey[key] | seat);
+        CopyCard(cards_[i], card);
         perSuit += kSuitUnit[key];
-        byValue_[cards_[i].card_value & 15] |= std::uint16_t(1u << i);
+        byValue_[card.card_value & 15] |= std::uint16_t(1u << i);
     }
     int start = 0;
     for (int code = 0; code < 5; ++code) {

@@ -191,9 +191,7 @@ MoveOutcome Hand::PlayAt(int seat, int position) {
     const bool awaited = phase_ == Phase::Play && seat == seatToAct_;
     if (!awaited || (PlayableMask(player_cards_[seat], trick_.DeckCardlist, Joker_) & bit) == 0)
         return MoveOutcome(PlayRefusal(seat, bit));
-    events_ = 0;
-    ThrowCard(seat, position);
-    return Outcome();
+    return ThrowCard(seat, position);
 }
 
 MoveResult Hand::PlayRefusal(int seat, std::uint32_t bit) const {
@@ -324,7 +322,7 @@ void Hand::NoteHolding(int seat) {
     holding_ = std::uint8_t(player_cards_[seat].empty() ? holding_ & ~bit : holding_ | bit);
 }
 
-void Hand::ThrowCard(int seat, int at) {
+MoveOutcome Hand::ThrowCard(int seat, int at) {
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
     const int slot = trick_.size();
@@ -347,8 +345,9 @@ void Hand::ThrowCard(int seat, int at) {
     trick_.playedMask = playedMask;
 
     if ((playedMask & trick_.ledMask) == trick_.ledMask) {
+        events_ = 0;
         CollectTrick();
-        return;
+        return Outcome();
     }
     // The trick waits for the seats that held cards at the lead, in turn.
     int next = (seat + 1) & 3;
@@ -358,6 +357,7 @@ void Hand::ThrowCard(int seat, int at) {
     // Picked, not branched on: who plays next and what was led are the deal's.
     const bool reread = (next == 0) & led.isJoker();
     led.card_type = CardType(int(led.card_type) ^ (-int(reread) & (int(led.card_type) ^ int(Joker_))));
+    return MoveOutcome();  // a card within the trick sets nothing going
 }
 
 void Hand::CollectTrick() {
