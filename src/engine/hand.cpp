@@ -325,21 +325,14 @@ void Hand::NoteHolding(int seat) {
 MoveOutcome Hand::ThrowCard(int seat, int at) {
     CardList& hand = player_cards_[seat];
     CARD played = hand.at(at);
-    const int slot = trick_.size();
-    // The lead fixes who the trick waits for, and the suit the winner is ranked by.
-    if (slot == 0) {
+    // The lead fixes who the trick waits for.
+    if (trick_.empty()) {
         trick_.leader = std::int8_t(seat);
         trick_.ledMask = holding_;
-        ledSuit_ = played.card_type;
     }
     hand.erase(at);
     holding_ &= std::uint8_t(~(std::uint32_t(hand.empty()) << seat));
     played._deckindex = std::int8_t(seat);
-    // The winner so far, as rank and slot in one number (see GetHandWinnerIndex).
-    // Following or not is the play itself: the table half is picked by arithmetic, not a branch.
-    const int key = (int(played.card_type) + 1) * 16 + (played.card_value & 15);
-    const int rank = ranking_->rank[(-int(played.card_type == ledSuit_) & 80) + key];
-    winningKey_ = std::uint8_t(std::max(int(winningKey_), rank * 4 + slot));
     updateHighCardList(trick_, played, Joker_);
     const std::uint8_t playedMask = trick_.playedMask | std::uint8_t(1u << seat);
     trick_.playedMask = playedMask;
@@ -361,9 +354,7 @@ MoveOutcome Hand::ThrowCard(int seat, int at) {
 }
 
 void Hand::CollectTrick() {
-    // A led joker re-read as a trump ranks the same: the joker wins whatever the led suit.
-    const int winner = trick_.DeckCardlist[winningKey_ & 3]._deckindex;
-    winningKey_ = 0;
+    const int winner = GetHandWinnerIndex(trick_.DeckCardlist, *ranking_);
     TrickRecord& record = tricks_[trickCount_++];
     record.leader = trick_.leader;
     record.winner = std::int8_t(winner);

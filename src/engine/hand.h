@@ -207,8 +207,6 @@ private:
     bool partnerDropped_ = false;
     CardList dropped_;
     Trick trick_;
-    CardType ledSuit_ = CardType::N;  // the led card's printed suit
-    std::uint8_t winningKey_ = 0;     // the trick's winner so far: rank * 4 + slot
     std::array<TrickRecord, 10> tricks_{};
     int trickCount_ = 0;
     std::array<int, 4> handCount_{};
