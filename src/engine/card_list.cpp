@@ -37,12 +37,31 @@ constexpr std::array<std::uint64_t, 64> MakeSuitUnits() {
 }
 constexpr std::array<std::uint64_t, 64> kSuitUnit = MakeSuitUnits();
 
+// The keys of the 43 cards: 4 to ace in S and L, 5 to ace in F and K, and the joker.
+constexpr std::uint64_t MakeDeckKeys() {
+    std::uint64_t keys = std::uint64_t(1) << DeckKey(CardType::N, kJokerValue);
+    for (CardType suit : {CardType::S, CardType::F, CardType::L, CardType::K}) {
+        const int lowest = suit == CardType::F || suit == CardType::K ? 5 : 4;
+        for (int value = lowest; value <= kAceValue; ++value)
+            keys |= std::uint64_t(1) << DeckKey(suit, value);
+    }
+    return keys;
+}
+constexpr std::uint64_t kDeckKeyMask = MakeDeckKeys();
+
 }  // namespace
+
+bool IsDeckCard(const CARD& card) {
+    const int key = DeckKey(card.card_type, card.card_value) & 63;
+    return ((std::bit_cast<std::uint32_t>(card) ^ kCardOfKey[key]) & kFaceBits) == 0 &&
+           ((kDeckKeyMask >> key) & 1u) != 0;
+}
 
 void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     const int n = int(cards.size());
-    // A card is a deck card when the card of its key is itself (a marked card or a value off the
-    // deck is not); a card named twice sets its bit twice. Either takes the plain way below.
+    // A card is a deck card when the card of its key is itself and the deck has that key (a
+    // marked card or a face off the deck is not); a card named twice sets its bit twice. Either
+    // takes the plain way below.
     std::uint32_t stray = n > kCapacity ? 1u : 0u;
     std::uint64_t keys = 0, twice = 0;
     for (const CARD& c : cards) {
@@ -52,7 +71,7 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
         twice |= keys & bit;
         keys |= bit;
     }
-    if ((stray | twice) != 0) {
+    if ((stray | twice | (keys & ~kDeckKeyMask)) != 0) {
         assign(cards);
         sort();
         setOwner(deckindex);
@@ -62,12 +81,14 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     // each suit's positions are one run as long as its count of keys.
     const std::uint32_t seat = SeatBits(deckindex);
     std::uint64_t perSuit = 0;
+    byValue_ = {};
     int i = 0;
     for (std::uint64_t m = keys; m != 0; m &= m - 1, ++i) {
         const int key = std::countr_zero(m);
-        const std::uint32_t word = kCardOfKey[key] | seat;
-        CopyCard(cards_[i], std::bit_cast<CARD>(word));
+        const CARD card = std::bit_cast<CARD>(kCardOfKey[key] | seat);
+        CopyCard(cards_[i], card);
         perSuit += kSuitUnit[key];
+        byValue_[card.card_value & 15] |= std::uint16_t(1u << i);
     }
     int start = 0;
     for (int code = 0; code < 5; ++code) {
@@ -78,7 +99,8 @@ void CardList::assignInHandOrder(std::span<const CARD> cards, int deckindex) {
     size_ = next_ = std::int8_t(n);
     held_ = std::uint16_t((1u << n) - 1);
     ordered_ = true;
-    dealtKeys_ = keys;
+    dealtKeys_ = keys_ = keys;
+    stray_ = false;
 }
 
 }  // namespace fh

@@ -29,6 +29,9 @@ constexpr int DeckKey(CardType suit, int value) {
     return (int(suit) + 1) * kKeysPerSuit + value - 4;
 }
 
+// A card as the deck has it: its face is the one its key stands for, and it is not marked.
+bool IsDeckCard(const CARD& card);
+
 // A list of cards with a fixed capacity kept inline: a trick or a record never allocates.
 template <int Capacity>
 class CardArray {
@@ -67,7 +70,9 @@ private:
 // them); a card played or put away is struck off. So held order, which the robots read ("the last
 // card of the suit"), is position order, and nothing moves when a card leaves. Where each suit
 // sits is kept as bit masks of positions, so that the questions asked at every card played (does
-// it hold the led suit, which cards may it play) cost nothing.
+// it hold the led suit, which cards may it play) cost nothing. The faces are kept too, as deck
+// keys and positions by value: a hand's lowest or highest card of a suit takes no search, in
+// whatever order the kitty's cards came.
 class CardList {
 public:
     static constexpr int kCapacity = 13;
@@ -125,6 +130,13 @@ public:
     // The cards as deck keys (DeckKey), one bit each, while the list is exactly as
     // assignInHandOrder dealt it; 0 once a card has come or gone. The auction reads dealt hands.
     std::uint64_t dealtKeys() const { return dealtKeys_; }
+    // Every held card is a card of the deck, none twice: keys() and valueAt() then describe
+    // the hand whatever order its cards came in.
+    bool keyed() const { return !stray_; }
+    // The held cards as deck keys, one bit each (meaningful while keyed()).
+    std::uint64_t keys() const { return keys_; }
+    // Positions of the held cards of this value, 4 to 15 (meaningful while keyed()).
+    std::uint32_t valueAt(int value) const { return byValue_[value & 15]; }
     const CARD& at(int position) const { return cards_[position]; }
     // The position of the i-th held card.
     int PositionOf(int i) const {
@@ -134,7 +146,9 @@ public:
     }
 
     void clear() {
-        dealtKeys_ = 0;
+        dealtKeys_ = keys_ = 0;
+        byValue_ = {};
+        stray_ = false;
         held_ = 0;
         masks_ = {};
         size_ = next_ = 0;
@@ -170,21 +184,34 @@ public:
         held_ |= bit;
         masks_[int(card.card_type) + 1] |= std::uint16_t(bit);
         ++size_;
+        const std::uint64_t key = std::uint64_t(1) << (DeckKey(card.card_type, card.card_value) & 63);
+        stray_ = stray_ || !IsDeckCard(card) || (keys_ & key) != 0;
+        keys_ |= key;
+        byValue_[card.card_value & 15] |= std::uint16_t(bit);
     }
 
     // Strikes off the card at a position.
     void erase(int position) {
         const std::uint32_t keep = ~(1u << position);
+        const CARD& card = cards_[position];
         dealtKeys_ = 0;
         held_ &= keep;
-        masks_[int(cards_[position].card_type) + 1] &= std::uint16_t(keep);
+        masks_[int(card.card_type) + 1] &= std::uint16_t(keep);
+        keys_ &= ~(std::uint64_t(1) << (DeckKey(card.card_type, card.card_value) & 63));
+        byValue_[card.card_value & 15] &= std::uint16_t(keep);
         --size_;
     }
 
     // Position of the same physical card, or -1.
     int find(const CARD& card) const {
-        // The whole suit is read, not left at the match: where the card sits is anybody's guess.
         const CardType suit = card.isJoker() ? CardType::N : card.card_type;
+        // A list of deck cards holds one card of a face: its value's positions in its suit.
+        if (keyed()) {
+            const bool deckValue = (card.card_value & ~15) == 0;
+            const std::uint32_t at = deckValue ? valueAt(card.card_value) & suitMask(suit) : 0u;
+            return std::countr_zero(at | 0x10000u) | -int(at == 0);
+        }
+        // The whole suit is read, not left at the match: where the card sits is anybody's guess.
         std::uint32_t matches = 0;
         for (std::uint32_t m = suitMask(suit); m != 0; m &= m - 1) {
             const int position = std::countr_zero(m);
@@ -213,11 +240,14 @@ private:
 
     std::array<CARD, 16> cards_{};  // a power of two, so that any bit index stays inside
     std::uint64_t dealtKeys_ = 0;
+    std::uint64_t keys_ = 0;
+    std::array<std::uint16_t, 16> byValue_{};  // positions by card value
     std::array<std::uint16_t, 5> masks_{};
     std::uint16_t held_ = 0;
     std::int8_t size_ = 0;
     std::int8_t next_ = 0;  // the position the next card added takes
     bool ordered_ = true;
+    bool stray_ = false;  // a card off the deck, or one held twice
 };
 
 inline CardList& SortCardList1(CardList& hand) {

@@ -191,9 +191,7 @@ MoveOutcome Hand::PlayAt(int seat, int position) {
     const bool awaited = phase_ == Phase::Play && seat == seatToAct_;
     if (!awaited || (PlayableMask(player_cards_[seat], trick_.DeckCardlist, Joker_) & bit) == 0)
         return MoveOutcome(PlayRefusal(seat, bit));
-    events_ = 0;
-    ThrowCard(seat, position);
-    return Outcome();
+    return ThrowCard(seat, position);
 }
 
 MoveResult Hand::PlayRefusal(int seat, std::uint32_t bit) const {
@@ -324,30 +322,35 @@ void Hand::NoteHolding(int seat) {
     holding_ = std::uint8_t(player_cards_[seat].empty() ? holding_ & ~bit : holding_ | bit);
 }
 
-void Hand::ThrowCard(int seat, int at) {
+MoveOutcome Hand::ThrowCard(int seat, int at) {
+    CardList& hand = player_cards_[seat];
+    CARD played = hand.at(at);
     // The lead fixes who the trick waits for.
     if (trick_.empty()) {
         trick_.leader = std::int8_t(seat);
         trick_.ledMask = holding_;
     }
-    CardList& hand = player_cards_[seat];
-    CARD played = hand.at(at);
     hand.erase(at);
     holding_ &= std::uint8_t(~(std::uint32_t(hand.empty()) << seat));
     played._deckindex = std::int8_t(seat);
     updateHighCardList(trick_, played, Joker_);
-    trick_.playedMask |= std::uint8_t(1u << seat);
+    const std::uint8_t playedMask = trick_.playedMask | std::uint8_t(1u << seat);
+    trick_.playedMask = playedMask;
 
-    if (trick_.complete()) {
+    if ((playedMask & trick_.ledMask) == trick_.ledMask) {
+        events_ = 0;
         CollectTrick();
-        return;
+        return Outcome();
     }
     // The trick waits for the seats that held cards at the lead, in turn.
     int next = (seat + 1) & 3;
     for (int k = 0; k < 3 && ((trick_.ledMask >> next) & 1u) == 0; ++k) next = (next + 1) & 3;
     seatToAct_ = std::int8_t(next);
     CARD& led = trick_.DeckCardlist[0];
-    led.card_type = next == 0 && led.isJoker() ? Joker_ : led.card_type;
+    // Picked, not branched on: who plays next and what was led are the deal's.
+    const bool reread = (next == 0) & led.isJoker();
+    led.card_type = CardType(int(led.card_type) ^ (-int(reread) & (int(led.card_type) ^ int(Joker_))));
+    return MoveOutcome();  // a card within the trick sets nothing going
 }
 
 void Hand::CollectTrick() {

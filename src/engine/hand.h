@@ -172,7 +172,7 @@ private:
     void ThrowDiscards(const std::array<CARD, 3>& cards);
     MoveResult PlayRefusal(int seat, std::uint32_t bit) const;
     void NextCardThrow(int id);
-    void ThrowCard(int seat, int at);
+    MoveOutcome ThrowCard(int seat, int at);
     void CollectTrick();
     void DeclareResult();
     void NoteHolding(int seat);

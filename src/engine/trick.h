@@ -58,7 +58,7 @@ inline int updateHighCardList(TrickCards& trick, int markedAt, CARD card, CardTy
     }
     card.isHigh = high;
     trick.push_back(card);
-    return high ? at : markedAt;
+    return markedAt ^ (-int(high) & (markedAt ^ at));
 }
 
 inline void updateHighCardList(TrickCards& trick, CARD card, CardType Joker) {

@@ -53,52 +53,75 @@ int LastIn(std::uint32_t mask) {
     return mask != 0 ? last : -1;
 }
 
-// The lowest (highest) card among the positions of one suit. A hand in order answers at once.
-int LowestOfSuit(const CardList& hand, std::uint32_t suitPositions) {
-    return hand.ordered() ? FirstIn(suitPositions) : LowestIn(hand, suitPositions);
+// One of two answers already worked out, by arithmetic: the choice is the deal's, and a branch on
+// it would be a coin toss to the predictor.
+int Pick(bool first, int a, int b) {
+    return b ^ (-int(first) & (a ^ b));
 }
 
-int HighestOfSuit(const CardList& hand, std::uint32_t suitPositions) {
-    return hand.ordered() ? LastIn(suitPositions) : HighestIn(hand, suitPositions);
+// A hand of deck cards, every hand of a deal, answers from its keys whatever order its cards
+// came in: a suit's values are a run of key bits, and a value's positions pick the card. No card
+// of value 0 is held there, so a value read off an empty set finds no position. Other hands, with
+// cards off the deck or a card twice, are searched.
+
+// The values held in a suit, bit value - 4; the joker is bit 11 of suit N.
+std::uint32_t ValuesIn(const CardList& hand, CardType suit) {
+    return std::uint32_t(hand.keys() >> (kKeysPerSuit * (int(suit) + 1))) & 0xFFFu;
 }
 
-constexpr CardType kAllSuits[] = {CardType::N, CardType::S, CardType::F, CardType::L, CardType::K};
-
-// Value and position in one key, so that the choice is a plain minimum or maximum: any card value
-// lifted to 0..255, then the position. Keys stay below kNoKey, the key of a suit not held; the
-// suit's mask turns into that bit by arithmetic, since which suits are held is anybody's guess.
-constexpr int kNoKey = 1 << 12;
-int SortKey(int value, int low4) {
-    return (value + 128) * 16 + low4;
-}
-int NoKeyIfNone(std::uint32_t positions) {
-    return int(positions == 0) << 12;
+// The values held in any suit.
+std::uint32_t ValuesHeld(const CardList& hand) {
+    const std::uint64_t k = hand.keys();
+    return std::uint32_t(k | k >> 12 | k >> 24 | k >> 36 | k >> 48) & 0xFFFu;
 }
 
-// The lowest card of the hand (the joker counting 15, or left out), ties to the later card. In
-// a hand in order only the first card of each suit can be it.
+constexpr std::uint32_t kUpToAceValues = 0x7FFu;
+
+// The lowest and the highest value of a set (0 and 3 for none, values no deck card has).
+int LowestValue(std::uint32_t values) {
+    return (std::countr_zero(values | 0x1000u) + 4) & 15;
+}
+
+int HighestValue(std::uint32_t values) {
+    return 35 - std::countl_zero(values);
+}
+
+// The lowest card of a suit among values up to the ace, the highest card of a suit (the joker
+// counting 15), the lowest card held (the joker counting 15, or left out) and the highest; of
+// equal values the later card. First for a hand of deck cards:
+int LowestOfSuitByKeys(const CardList& hand, CardType suit) {
+    return FirstIn(hand.valueAt(LowestValue(ValuesIn(hand, suit) & kUpToAceValues)) & hand.suitMask(suit));
+}
+
+int HighestOfSuitByKeys(const CardList& hand, CardType suit) {
+    return LastIn(hand.valueAt(HighestValue(ValuesIn(hand, suit))) & hand.suitMask(suit));
+}
+
+int LowestOfHandByKeys(const CardList& hand, bool withJoker) {
+    return LastIn(hand.valueAt(LowestValue(ValuesHeld(hand) & (withJoker ? 0xFFFu : kUpToAceValues))));
+}
+
+int HighestOfHandByKeys(const CardList& hand) {
+    return LastIn(hand.valueAt(HighestValue(ValuesHeld(hand))));
+}
+
+// ... then for any hand.
+int LowestOfSuit(const CardList& hand, CardType suit) {
+    return hand.keyed() ? LowestOfSuitByKeys(hand, suit)
+                        : LowestIn(hand, hand.suitMask(suit) & UpToAce(hand));
+}
+
+int HighestOfSuit(const CardList& hand, CardType suit) {
+    return hand.keyed() ? HighestOfSuitByKeys(hand, suit) : HighestIn(hand, hand.suitMask(suit));
+}
+
 int LowestOfHand(const CardList& hand, bool withJoker) {
-    if (!hand.ordered()) return LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
-    int best = kNoKey;
-    for (CardType suit : kAllSuits) {
-        const std::uint32_t positions = hand.suitMask(suit) & (withJoker || suit != CardType::N ? ~0u : 0u);
-        const int p = std::countr_zero(positions | 0x8000u) & 15;
-        best = std::min(best, SortKey(hand.at(p).card_value, 15 - p) | NoKeyIfNone(positions));
-    }
-    return best == kNoKey ? -1 : 15 - (best & 15);
+    return hand.keyed() ? LowestOfHandByKeys(hand, withJoker)
+                        : LowestIn(hand, withJoker ? hand.held() : UpToAce(hand));
 }
 
-// The highest card of the hand, ties to the later card: in a hand in order, a suit's last card.
 int HighestOfHand(const CardList& hand) {
-    if (!hand.ordered()) return HighestIn(hand, hand.held());
-    int best = -1;
-    for (CardType suit : kAllSuits) {
-        const std::uint32_t positions = hand.suitMask(suit);
-        const int p = 31 - std::countl_zero(positions | 1u);
-        // A suit not held keys below every card: kNoKey's bit taken away leaves a negative key.
-        best = std::max(best, SortKey(hand.at(p & 15).card_value, p) - NoKeyIfNone(positions));
-    }
-    return best < 0 ? -1 : best & 15;
+    return hand.keyed() ? HighestOfHandByKeys(hand) : HighestIn(hand, hand.held());
 }
 
 // The marked card is known to the hand in play, so the helpers below take where it is.
@@ -109,23 +132,37 @@ bool CanBeat(const CardList& hand, std::uint32_t suitPositions, int value) {
     return false;
 }
 
+// Playing last, the robot lets its partner's winning card stand and does not chase a trump.
+bool Yields(const TrickCards& trick, const CARD& marked, CardType Joker) {
+    const CardType led = trick[0].card_type;
+    return (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
+}
+
 int FollowSuit(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
     const CardType led = trick[0].card_type;
     const CARD& marked = trick[markedAt & 3];
-    // Playing last: let the partner's winning card stand, and do not chase a trump.
-    const bool yields =
-        (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
     const std::uint32_t ledCards = hand.suitMask(led);
-    if (hand.ordered()) {
-        // Whether the suit's top card wins is a coin toss to the branch predictor: both answers
-        // are a bit scan away, so both are worked out and one is picked.
-        const int top = LastIn(ledCards);
-        const bool beats = !yields & (ledCards != 0) & (hand.at(top & 15).card_value > marked.card_value);
-        const int low = FirstIn(ledCards & UpToAce(hand));
-        return beats ? top : low;
+    if (!Yields(trick, marked, Joker) && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
+    return LowestOfSuit(hand, led);
+}
+
+// The same choice for a hand of deck cards, each answer a few bit scans.
+int FollowTrickByKeys(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
+    const CARD& ledCard = trick[0];
+    const CardType led = ledCard.card_type;
+    const std::uint32_t ledCards = hand.suitMask(led);
+    if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
+        return LowestOfSuitByKeys(hand, Joker);
+    if (ledCards != 0) {
+        // Whether the suit's top card wins: both answers are worked out and one is picked.
+        const CARD& marked = trick[markedAt & 3];
+        const bool beats =
+            !Yields(trick, marked, Joker) & (HighestValue(ValuesIn(hand, led)) > marked.card_value);
+        return Pick(beats, LastIn(ledCards), LowestOfSuitByKeys(hand, led));
     }
-    if (!yields && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
-    return LowestIn(hand, ledCards & UpToAce(hand));
+    const std::uint32_t joker = hand.suitMask(CardType::N);
+    if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
+    return LowestOfHandByKeys(hand, true);
 }
 
 int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker, bool misere,
@@ -136,11 +173,12 @@ int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, Car
     if (misere) {
         // Misère followers play high or low at random, when they can follow at all.
         const bool low = random.Range(0, 10) <= 4;
-        const int pick = low ? LowestOfSuit(hand, ledCards & UpToAce(hand)) : HighestOfSuit(hand, ledCards);
+        const int pick = low ? LowestOfSuit(hand, led) : HighestOfSuit(hand, led);
         if (pick >= 0) return pick;
     }
+    if (hand.keyed()) return FollowTrickByKeys(hand, trick, markedAt, Joker);
     if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
-        return LowestOfSuit(hand, hand.suitMask(Joker) & UpToAce(hand));
+        return LowestOfSuit(hand, Joker);
     if (ledCards != 0) return FollowSuit(hand, trick, markedAt, Joker);
     const std::uint32_t joker = hand.suitMask(CardType::N);
     if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
@@ -158,7 +196,7 @@ int HighCardOfSameSuit(const CardList& hand, CardType suit) {
 }
 
 int LowCardOfSameSuit(const CardList& hand, CardType suit) {
-    return LowestOfSuit(hand, hand.suitMask(suit) & UpToAce(hand));
+    return LowestOfSuit(hand, suit);
 }
 
 int getSameSuitCard(const CardList& hand, const TrickCards& trick, CardType Joker) {

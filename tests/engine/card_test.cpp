@@ -6,6 +6,7 @@
 #include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/card_list.h"
 #include "engine/deal_helpers.h"
@@ -92,6 +93,19 @@ TEST(CardList, HeldCardsKeepTheirPositionsAndOrderThroughStrikesAndSort) {
                 if ((list.held() >> p) & 1u) mask |= std::uint32_t(list.at(p).card_type == suit) << p;
             EXPECT_EQ(list.suitMask(suit), mask) << int(suit);
         }
+        // Deck cards: the keys and the positions by value describe the held cards, and each is
+        // found where it is.
+        ASSERT_TRUE(list.keyed());
+        std::uint64_t keys = 0;
+        std::array<std::uint32_t, 16> byValue{};
+        for (int p = 0; p < CardList::kCapacity; ++p) {
+            if (((list.held() >> p) & 1u) == 0) continue;
+            keys |= std::uint64_t(1) << DeckKey(list.at(p).card_type, list.at(p).card_value);
+            byValue[list.at(p).card_value] |= 1u << p;
+            EXPECT_EQ(list.find(list.at(p)), p);
+        }
+        EXPECT_EQ(list.keys(), keys);
+        for (int v = 0; v < 16; ++v) EXPECT_EQ(list.valueAt(v), byValue[v]) << v;
     };
     Random random(2);
     Deck deck = MakeDeck();
@@ -125,6 +139,35 @@ TEST(CardList, HeldCardsKeepTheirPositionsAndOrderThroughStrikesAndSort) {
                 expected.push_back(CardName(gone));
                 check(list, expected);
             }
+        }
+    }
+}
+
+TEST(CardList, OnlyDistinctDeckCardsAreKeyedAndAnyListFindsItsCards) {
+    struct Case {
+        const char* why;
+        std::vector<std::string> cards;
+        bool keyed;
+    };
+    const Case cases[] = {
+        {"a dealt hand", {"J_15", "S_4", "F_5", "K_14"}, true},
+        {"a kitty card out of order", {"S_9", "S_12", "F_6", "S_5"}, true},
+        {"a card twice", {"S_9", "F_6", "S_9"}, false},
+        {"a value off the deck", {"S_9", "S_3"}, false},
+        {"a face the deck lacks", {"F_4", "S_9"}, false},
+        {"a value past the joker's", {"S_9", "K_16"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<CARD> cards;
+        for (const std::string& name : c.cards) cards.push_back(C(name));
+        CardList added, dealt;
+        for (const CARD& card : cards) added.push_back(card);
+        dealt.assignInHandOrder(cards, 0);
+        for (const CardList* list : {&added, &dealt}) {
+            EXPECT_EQ(list->keyed(), c.keyed) << c.why;
+            for (const CARD& card : cards) EXPECT_TRUE(SameCard(list->at(list->find(card)), card)) << c.why;
+            EXPECT_EQ(list->find(C("L_13")), -1) << c.why;
+            EXPECT_EQ(list->find(C("S_20")), -1) << c.why;  // no value off the deck stands for another
         }
     }
 }
