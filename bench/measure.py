@@ -56,14 +56,16 @@ def stop(proc):
 
 
 class Xvfb:
-    """A private X server; -displayfd picks a free display number. By default an X server resets
-    when its last client leaves, and a program started in the next tens of milliseconds waits for
-    that; a desktop's server never does, so neither does this one."""
+    """A private X server; -displayfd picks a free display number. Every program measured is the
+    first client of a server of its own: an X server resets when its last client leaves, and a
+    program started in the next 100 ms or so waits up to 70 ms for its connection; a server that
+    does not reset keeps what earlier clients left on it (GTK caches the GL visuals it probed in a
+    property of the root window, which halves aisleriot's memory at its later starts)."""
 
     def __enter__(self):
         read, write = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
             pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:
@@ -218,32 +220,34 @@ def main():
     peer_home = os.path.join(work, "peer_home")  # aisleriot's settings, kept out of the user's
     os.makedirs(peer_home)
 
-    with Xvfb() as x:
-        env = x.env
-        peer_env = dict(x.env, HOME=peer_home, XDG_CONFIG_HOME=os.path.join(peer_home, ".config"),
-                        XDG_DATA_HOME=os.path.join(peer_home, ".local/share"))
+    def peer_env(x):
+        return dict(x.env, HOME=peer_home, XDG_CONFIG_HOME=os.path.join(peer_home, ".config"),
+                    XDG_DATA_HOME=os.path.join(peer_home, ".local/share"))
 
-        # Start-up: one first run of each writes its files, then alternate runs so that the load of
-        # the machine falls on both alike.
-        game_ms, peer_ms = [], []
-        for run in range(args.runs + 1):
-            game = Game(exe, data, env, os.path.join(work, f"start_{run}.log"))
+    # Start-up: one first run of each writes its files, then alternate runs so that the load of
+    # the machine falls on both alike.
+    game_ms, peer_ms = [], []
+    for run in range(args.runs + 1):
+        with Xvfb() as x:
+            game = Game(exe, data, x.env, os.path.join(work, f"start_{run}.log"))
             ms = game.first_lobby_frame_ms()
             game.close()
-            ms_peer, peer = peer_window_ms(peer_env)
+        with Xvfb() as x:
+            ms_peer, peer = peer_window_ms(peer_env(x))
             stop(peer)
-            if run > 0:
-                game_ms.append(ms)
-                peer_ms.append(ms_peer)
-        start, start_peer = statistics.median(game_ms), statistics.median(peer_ms)
-        rows.append(("start to first lobby frame, windowed (ms)", "<= 250", f"{start:.0f}", start <= 250))
-        rows.append(("  aisleriot start to window shown (ms)", "", f"{start_peer:.0f}", None))
-        rows.append(("  ratio to aisleriot", "<= 0.5", f"{start / start_peer:.2f}", start / start_peer <= 0.5))
+        if run > 0:
+            game_ms.append(ms)
+            peer_ms.append(ms_peer)
+    start, start_peer = statistics.median(game_ms), statistics.median(peer_ms)
+    rows.append(("start to first lobby frame, windowed (ms)", "<= 250", f"{start:.0f}", start <= 250))
+    rows.append(("  aisleriot start to window shown (ms)", "", f"{start_peer:.0f}", None))
+    rows.append(("  ratio to aisleriot", "<= 0.5", f"{start / start_peer:.2f}", start / start_peer <= 0.5))
 
-        # Idle in the lobby, then at the table waiting for the user's card; /usr/bin/time -v adds
-        # the run's peak.
-        idle_log = os.path.join(work, "idle.log")
-        game = Game(exe, data, env, idle_log, wrapper=("/usr/bin/time", "-v"))
+    # Idle in the lobby, then at the table waiting for the user's card; /usr/bin/time -v adds
+    # the run's peak.
+    idle_log = os.path.join(work, "idle.log")
+    with Xvfb() as x:
+        game = Game(exe, data, x.env, idle_log, wrapper=("/usr/bin/time", "-v"))
         try:
             game.first_lobby_frame_ms()
             game.send({"cmd": "advance", "seconds": 3})  # the opening animations end
@@ -263,11 +267,12 @@ def main():
             table_rss = max(first_rss, second_rss)
         finally:
             game.close()
-        with open(idle_log) as f:
-            peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
-        peak_rss = int(peak.group(1)) / 1024 if peak else float("nan")
+    with open(idle_log) as f:
+        peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", f.read())
+    peak_rss = int(peak.group(1)) / 1024 if peak else float("nan")
 
-        _, peer = peer_window_ms(peer_env)
+    with Xvfb() as x:
+        _, peer = peer_window_ms(peer_env(x))
         try:
             time.sleep(2)
             peer_cpu = idle_cpu_percent(peer.pid, args.idle_seconds)
@@ -296,7 +301,7 @@ def main():
 
     if not args.no_bench:
         rules = run_benchmark(os.path.join(args.build, "bench", "bench_rules"))
-        hands = find(rules, "BM_HandsDealToScore")["items_per_second"]
+        hands = find(rules, "BM_HandsDealToScore", "_median")["items_per_second"]
         ratio = find(rules, "BM_RatioToReference")["ratio"]
         bid = seconds(find(rules, "BM_RobotBidDecision", "_median")) * 1e6  # µs
         card = seconds(find(rules, "BM_RobotCardDecision", "_median")) * 1e6

@@ -30,7 +30,8 @@ void BM_HandsDealToScore(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HandsDealToScore)->MinTime(2.0);
+// The median of five: a burst of load on the shared host weighs on one of them, not on the figure.
+BENCHMARK(BM_HandsDealToScore)->MinTime(0.5)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Positions to decide from, gathered by playing seeded hands: auction turns and card turns. Few
 // enough to stay in cache, as the hand in play does at the table.
