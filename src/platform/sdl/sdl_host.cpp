@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <poll.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <time.h>
@@ -112,6 +115,14 @@ void LogFirstFrame(const std::string& scene) {
         line, sizeof line, "first frame of %s presented %.1f ms after the process started (at %lld.%06ld)",
         scene.c_str(), SecondsSinceProcessStart() * 1000, (long long)wall.tv_sec, wall.tv_nsec / 1000);
     LogInfo(line);
+}
+
+// What a burst of animation freed (a scene, a trick's worth of tweens and pictures) stays in
+// glibc's heap until it is told to give it back: a few megabytes at the table.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);  // a fraction of a millisecond, once the frames stop
+#endif
 }
 
 // Protocol lines arrive on standard input while the window runs; read them without blocking.
@@ -275,8 +286,11 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
     Uint64 last = SDL_GetPerformanceCounter();
     const double frequency = double(SDL_GetPerformanceFrequency());
 
+    bool wasBusy = false;
     while (!quit_) {
         bool busy = runtime.Animating();
+        if (wasBusy && !busy) ReturnFreedMemory();  // about to sleep until the next event
+        wasBusy = busy;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, std::max(1, WaitTimeoutMs(busy)))) {
             HandleEvent(event);
