@@ -103,7 +103,6 @@ std::string BoldBeside(const std::string& regular) {
     return regular.substr(0, dot) + "-Bold" + regular.substr(dot);
 }
 
-// Separable box blur of an alpha plane, run twice: close enough to a gaussian for a shadow.
 // One box pass along a line of `n` samples `stride` apart: each becomes the mean of the 2r + 1
 // around it, those beyond the ends counting as none. A running sum: one add and one subtract a
 // sample, whatever the radius.
@@ -113,10 +112,11 @@ void BoxPass(const float* in, float* out, int n, int stride, int radius, float i
     for (int x = 0; x < n; ++x) {
         if (x + radius < n) sum += in[std::ptrdiff_t(x + radius) * stride];
         if (x - radius - 1 >= 0) sum -= in[std::ptrdiff_t(x - radius - 1) * stride];
-        out[std::ptrdiff_t(x) * stride] = std::max(0.f, sum) * inv;
+        out[std::ptrdiff_t(x) * stride] = std::max(0.f, sum) * inv;  // rounding can leave -0.0001
     }
 }
 
+// Separable box blur of an alpha plane, run twice: close enough to a gaussian for a shadow.
 void BlurAlpha(std::vector<float>& a, int w, int h, int radius) {
     std::vector<float> tmp(a.size());
     const float inv = 1.f / float(2 * radius + 1);
