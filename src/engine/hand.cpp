@@ -306,15 +306,12 @@ void Hand::ThrowDiscards(const std::array<CARD, 3>& cards) {
 // ---------------------------------------------------------------------------------------------
 // Play
 
+// The lead of a trick.
 void Hand::NextCardThrow(int id) {
     int seat = id & 3;
     // Seats without cards are passed over: the misère partner after laying down its hand.
     for (int k = 0; k < 4 && ((holding_ >> seat) & 1u) == 0; ++k) seat = (seat + 1) & 3;
     seatToAct_ = std::int8_t(seat);
-    // Marking the user's playable cards re-reads a led joker as a trump-suit card, for the rest
-    // of the trick (with no trumps it stays N).
-    if (seat == 0 && !trick_.empty() && trick_.DeckCardlist[0].isJoker())
-        trick_.DeckCardlist[0].card_type = Joker_;
 }
 
 void Hand::NoteHolding(int seat) {
@@ -346,8 +343,10 @@ MoveOutcome Hand::ThrowCard(int seat, int at) {
     int next = (seat + 1) & 3;
     for (int k = 0; k < 3 && ((trick_.ledMask >> next) & 1u) == 0; ++k) next = (next + 1) & 3;
     seatToAct_ = std::int8_t(next);
+    // Marking the user's playable cards re-reads a led joker as a trump-suit card, for the rest
+    // of the trick (with no trumps it stays N). Picked, not branched on: who plays next and what
+    // was led are the deal's.
     CARD& led = trick_.DeckCardlist[0];
-    // Picked, not branched on: who plays next and what was led are the deal's.
     const bool reread = (next == 0) & led.isJoker();
     led.card_type = CardType(int(led.card_type) ^ (-int(reread) & (int(led.card_type) ^ int(Joker_))));
     return MoveOutcome();  // a card within the trick sets nothing going

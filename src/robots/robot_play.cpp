@@ -138,48 +138,31 @@ bool Yields(const TrickCards& trick, const CARD& marked, CardType Joker) {
     return (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
 }
 
+// The suit's last card when it takes the trick, else its lowest. Whether its top card wins is
+// the deal's: both answers are worked out and one is picked.
 int FollowSuit(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
     const CardType led = trick[0].card_type;
     const CARD& marked = trick[markedAt & 3];
     const std::uint32_t ledCards = hand.suitMask(led);
-    if (!Yields(trick, marked, Joker) && CanBeat(hand, ledCards, marked.card_value)) return LastIn(ledCards);
-    return LowestOfSuit(hand, led);
-}
-
-// The same choice for a hand of deck cards, each answer a few bit scans.
-int FollowTrickByKeys(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker) {
-    const CARD& ledCard = trick[0];
-    const CardType led = ledCard.card_type;
-    const std::uint32_t ledCards = hand.suitMask(led);
-    if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
-        return LowestOfSuitByKeys(hand, Joker);
-    if (ledCards != 0) {
-        // Whether the suit's top card wins: both answers are worked out and one is picked.
-        const CARD& marked = trick[markedAt & 3];
-        const bool beats =
-            !Yields(trick, marked, Joker) & (HighestValue(ValuesIn(hand, led)) > marked.card_value);
-        return Pick(beats, LastIn(ledCards), LowestOfSuitByKeys(hand, led));
-    }
-    const std::uint32_t joker = hand.suitMask(CardType::N);
-    if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
-    return LowestOfHandByKeys(hand, true);
+    const bool canBeat = hand.keyed() ? HighestValue(ValuesIn(hand, led)) > marked.card_value
+                                      : CanBeat(hand, ledCards, marked.card_value);
+    const bool beats = !Yields(trick, marked, Joker) & canBeat;
+    return Pick(beats, LastIn(ledCards), LowestOfSuit(hand, led));
 }
 
 int FollowTrick(const CardList& hand, const TrickCards& trick, int markedAt, CardType Joker, bool misere,
                 Random& random) {
     const CARD& ledCard = trick[0];
     const CardType led = ledCard.card_type;
-    const std::uint32_t ledCards = hand.suitMask(led);
     if (misere) {
         // Misère followers play high or low at random, when they can follow at all.
         const bool low = random.Range(0, 10) <= 4;
         const int pick = low ? LowestOfSuit(hand, led) : HighestOfSuit(hand, led);
         if (pick >= 0) return pick;
     }
-    if (hand.keyed()) return FollowTrickByKeys(hand, trick, markedAt, Joker);
     if (ledCard.isJoker() && Joker != CardType::N && hand.suitMask(Joker) != 0)
         return LowestOfSuit(hand, Joker);
-    if (ledCards != 0) return FollowSuit(hand, trick, markedAt, Joker);
+    if (hand.suitMask(led) != 0) return FollowSuit(hand, trick, markedAt, Joker);
     const std::uint32_t joker = hand.suitMask(CardType::N);
     if (led == Joker && joker != 0) return LastIn(joker);  // void in a led trump: the joker must go
     return LowestOfHand(hand, true);

@@ -299,19 +299,14 @@ int PngColorType(const SDL_Surface* surface) {
 }
 
 // libpng at compression level 0: deflate's stored blocks, unfiltered rows. False when libpng
-// gave up (it jumps back here).
-bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface) {
+// gave up (it jumps back here, so nothing with a destructor lives in this frame).
+bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface,
+                     const std::vector<png_color>& palette) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     const int colorType = PngColorType(surface);
     png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> palette;
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        const SDL_Palette* colors = surface->format->palette;
-        for (int i = 0; i < colors->ncolors; ++i)
-            palette.push_back({colors->colors[i].r, colors->colors[i].g, colors->colors[i].b});
-        png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_set_compression_level(png, 0);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
@@ -322,12 +317,18 @@ bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface) {
 }
 
 bool SaveStoredPng(SDL_Surface* surface, const std::string& path) {
+    std::vector<png_color> palette;
+    if (PngColorType(surface) == PNG_COLOR_TYPE_PALETTE) {
+        const SDL_Palette* colors = surface->format->palette;
+        for (int i = 0; i < colors->ncolors; ++i)
+            palette.push_back({colors->colors[i].r, colors->colors[i].g, colors->colors[i].b});
+    }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info) png_init_io(png, file);
-    const bool ok = info && WriteStoredRows(png, info, surface);
+    const bool ok = info && WriteStoredRows(png, info, surface, palette);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }
