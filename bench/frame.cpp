@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "base/random.h"
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
 #include "platform/node.h"
-#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_renderer.h"
 #include "platform/services.h"

@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/game.h"
+#include "app/game.h"
+#include "base/random.h"
 #include "platform/automation.h"
 #include "platform/files.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
-#include "platform/random.h"
 #include "platform/renderer.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"

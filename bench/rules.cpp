@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/hand.h"
-#include "engine/simulate.h"
 #include "robots/robot_bid.h"
 #include "robots/robot_move.h"
 #include "robots/robot_play.h"
+#include "robots/simulate.h"
 
 namespace fh {
 namespace {

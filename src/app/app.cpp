@@ -5,18 +5,19 @@
 #include <iostream>
 #include <memory>
 
-#include "core/game.h"
+#include "app/game.h"
+#include "base/random.h"
 #include "platform/automation.h"
 #include "platform/files.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
 #include "platform/log.h"
-#include "platform/random.h"
 #include "platform/renderer.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_image_codec.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/store.h"
@@ -41,6 +42,7 @@ std::unique_ptr<KeyValueStore> OpenStore() {
 
 int RunGame(const Options& options) {
     if (options.seed) Random::Shared().Seed(*options.seed);
+    UseSdlImageForOtherFormats();
     if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
     CreateDirectories(DataFolder());
 

@@ -4,7 +4,7 @@
 
 #include "app/app.h"
 #include "app/options.h"
-#include "engine/simulate.h"
+#include "robots/simulate.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "simulate") return fh::RunSimulateCommand(argc, argv);
@@ -12,10 +12,12 @@ int main(int argc, char** argv) {
     auto options = fh::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "fivehundred: %s\n", error.c_str());
-        std::fprintf(stderr,
-                     "usage: fivehundred [--headless] [--automation] [--data-dir DIR] [--seed N] [--config FILE]\n"
-                     "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline] [--log-first-frame]\n"
-                     "       fivehundred simulate (--hands N | --games N) [--seed S]\n");
+        std::fprintf(
+            stderr,
+            "usage: fivehundred [--headless] [--automation] [--data-dir DIR] [--seed N] [--config FILE]\n"
+            "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline] "
+            "[--log-first-frame]\n"
+            "       fivehundred simulate (--hands N | --games N) [--seed S]\n");
         return 2;
     }
     return fh::RunGame(*options);

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "base/random.h"
 #include "core/helpers.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
 #include "platform/log.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/services.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
 #include "core/records.h"
-#include "platform/random.h"
 
 namespace fh {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/random.h"
+#include "base/random.h"
 
 namespace fh {
 

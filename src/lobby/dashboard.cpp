@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/random.h"
 #include "core/gs.h"
 #include "core/helpers.h"
 #include "lobby/bet_selection.h"
@@ -11,7 +12,6 @@
 #include "lobby/preloader.h"
 #include "lobby/variation_table.h"
 #include "platform/log.h"
-#include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
 #include "platform/services.h"

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "platform/files.h"
 #include "platform/http.h"
+#include "platform/image_codec.h"
 #include "platform/node.h"
+#include "platform/renderer.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/store.h"
@@ -307,6 +310,21 @@ void Automation::Handle(const Json& command) {
     }
 
     Fail("unknown command: " + cmd);
+}
+
+bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error) {
+    renderer.Draw(runtime.Root(), runtime.clearColor);
+    auto pixels = renderer.Capture();
+    if (!pixels) {
+        error = "the screen could not be read";
+        return false;
+    }
+    auto png = EncodePng(*pixels);
+    if (!png || !WriteFileAtomic(path, *png)) {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fh

@@ -6,8 +6,9 @@
 
 namespace fh {
 
-class Runtime;
 class Node;
+class Renderer;
+class Runtime;
 
 // What differs between bindings when tools drive the game.
 class AutomationHost {
@@ -59,5 +60,8 @@ private:
     std::deque<std::string> queue_;
     bool busy_ = false;  // a command is waiting for game time to pass
 };
+
+// Draws the tree and writes the frame as a PNG through an atomic write: the screenshot of both hosts.
+bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error);
 
 }  // namespace fh

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/random.h"
 #include "platform/log.h"
-#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/task.h"
 

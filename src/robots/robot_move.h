@@ -1,6 +1,6 @@
 #pragma once
+#include "base/random.h"
 #include "engine/hand.h"
-#include "platform/random.h"
 
 namespace fh {
 

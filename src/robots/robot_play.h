@@ -2,9 +2,9 @@
 #include <array>
 #include <span>
 
+#include "base/random.h"
 #include "engine/card_list.h"
 #include "engine/trick.h"
-#include "platform/random.h"
 
 namespace fh {
 

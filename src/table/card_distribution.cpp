@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <map>
 
+#include "base/random.h"
 #include "core/gs.h"
 #include "core/helpers.h"
 #include "engine/hand_record.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/store.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
-#include "platform/random.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/store.h"

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "platform/files.h"
 #include "platform/http.h"
-#include "platform/image_codec.h"
 #include "platform/renderer.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -58,21 +56,6 @@ void HeadlessHost::Serve(std::istream& in, std::ostream& out, AutomationGameHook
         runtime_.NotifyPause();
         runtime_.GetServices().store->Flush();
     }
-}
-
-bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error) {
-    renderer.Draw(runtime.Root(), runtime.clearColor);
-    auto pixels = renderer.Capture();
-    if (!pixels) {
-        error = "the screen could not be read";
-        return false;
-    }
-    auto png = EncodePng(*pixels);
-    if (!png || !WriteFileAtomic(path, *png)) {
-        error = "could not write " + path;
-        return false;
-    }
-    return true;
 }
 
 }  // namespace fh

@@ -32,7 +32,4 @@ private:
     bool quit_ = false;
 };
 
-// Draws the tree and writes the frame as a PNG through an atomic write.
-bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error);
-
 }  // namespace fh

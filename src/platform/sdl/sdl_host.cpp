@@ -20,7 +20,6 @@
 
 #include "platform/automation.h"
 #include "platform/files.h"
-#include "platform/headless/headless_host.h"
 #include "platform/http.h"
 #include "platform/image_codec.h"
 #include "platform/log.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/random.h"
 #include "engine/hand.h"
-#include "platform/random.h"
 
 namespace fh {
 

@@ -1,7 +1,7 @@
-#include "core/game.h"
+#include "app/game.h"
 
+#include "app/splash.h"
 #include "core/gs.h"
-#include "core/splash.h"
 #include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
 #include "screens/alert_ui.h"

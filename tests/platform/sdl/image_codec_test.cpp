@@ -1,4 +1,5 @@
 #include "platform/image_codec.h"
+#include "platform/sdl/sdl_image_codec.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -59,8 +60,11 @@ TEST(ImageCodec, BadInputIsMissingNotACrash) {
     EXPECT_FALSE(EncodePng(PixelData{0, 0, {}}).has_value());
 }
 
-TEST(ImageCodec, OtherFormatsDecodeThroughTheImageLibrary) {
+TEST(ImageCodec, OtherFormatsDecodeOnceTheBindingInstallsItsDecoder) {
     const PixelData original = Checker();
+    SetOtherFormatDecoder(nullptr);
+    EXPECT_FALSE(DecodeImage(Bmp(original)).has_value());
+    UseSdlImageForOtherFormats();
     auto fromBmp = DecodeImage(Bmp(original));
     ASSERT_TRUE(fromBmp.has_value());
     EXPECT_EQ(fromBmp->width, 3);

@@ -1,4 +1,4 @@
-#include "engine/simulate.h"
+#include "robots/simulate.h"
 
 #include <gtest/gtest.h>
 
