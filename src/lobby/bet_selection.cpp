@@ -22,7 +22,7 @@ constexpr Vec2 kOption{112, 64};
 BetSelection::BetSelection() : Node("BetSelection") {
     Inst = this;
     size = {kLogicalWidth, kLogicalHeight};
-    CheckAndUnCheck[0] = art::Disc(26, art::kGoldLight, art::kGoldDeep, {1, 1, 1, 1}, 3);
+    CheckAndUnCheck[0] = art::Disc(26, look::kGoldLight, look::kGoldDeep, {1, 1, 1, 1}, 3);
     CheckAndUnCheck[1] = art::Disc(26, Color{0, 0, 0, 0.35f}, Color{0, 0, 0, 0.5f}, Color{1, 1, 1, 0.7f}, 2);
 
     _blurBG = AddBackdrop(*this);
@@ -44,11 +44,11 @@ BetSelection::BetSelection() : Node("BetSelection") {
     bet->position = {0, 118};
     bet->size = {420, 86};
     bet->Image().picture =
-        art::Panel({420, 86}, 43, Color{0, 0, 0, 0.5f}, Color{0, 0, 0, 0.3f}, art::kGold, 2);
+        art::Panel({420, 86}, 43, Color{0, 0, 0, 0.5f}, Color{0, 0, 0, 0.3f}, look::kGold, 2);
     Node* chip = bet->AddChild("chipIcon");
     chip->position = {-160, 0};
     chip->size = {66, 66};
-    chip->Image().picture = art::Chip(66, art::kRed, {1, 1, 1, 1});
+    chip->Image().picture = art::Chip(66, look::kRed, {1, 1, 1, 1});
     bootVaueText = AddLabel(*bet, "bootVaueText", "", 46, {30, 0}, {320, 70}, look::kGold);
     bootVaueText->Text().bold = true;
     bootVaueText->Text().wrap = false;

@@ -74,7 +74,8 @@ Node* AddRoundButton(Node& parent, const std::string& id, const std::string& gly
     Node* b = parent.AddChild(id);
     b->position = at;
     b->size = {diameter, diameter};
-    b->Image().picture = art::Disc(diameter, Lighter(fill, 0.25f), Darker(fill, 0.25f), art::kGoldDeep, 2.5f);
+    b->Image().picture =
+        art::Disc(diameter, Lighter(fill, 0.25f), Darker(fill, 0.25f), look::kGoldDeep, 2.5f);
     b->Button().id = id;
     b->Button().onClick = std::move(onClick);
     Node* icon = AddLabel(*b, "icon", glyph, diameter * 0.48f, {0, 1}, {diameter, diameter}, {1, 1, 1, 1});
@@ -100,9 +101,10 @@ Dashboard::Dashboard() : Node("Dashboard") {
 
     for (int i = 0; i < 10; ++i) {
         Color c = kBandColors[std::size_t(i)];
-        levelIcons.push_back(art::Disc(40, Lighter(c, 0.35f), Darker(c, 0.3f), art::kGoldLight, 2));
+        levelIcons.push_back(art::Disc(40, Lighter(c, 0.35f), Darker(c, 0.3f), look::kGoldLight, 2));
     }
-    CheckAndUnCheck[0] = art::Panel({220, 70}, 20, Color::Rgb(0x2F7D4F), Color::Rgb(0x1C5434), art::kGold, 2);
+    CheckAndUnCheck[0] =
+        art::Panel({220, 70}, 20, Color::Rgb(0x2F7D4F), Color::Rgb(0x1C5434), look::kGold, 2);
     CheckAndUnCheck[1] = art::Panel({220, 70}, 20, {1, 1, 1, 0}, {1, 1, 1, 0});
 
     BuildCentre();
@@ -121,7 +123,7 @@ Dashboard::Dashboard() : Node("Dashboard") {
     _coinBlastParticle = AddChild("_coinBlastParticle");
     _coinBlastParticle->position = header->position + kChipsAt;
     _coinBlastParticle->size = {14, 14};
-    _coinBlastParticle->Particles().color = art::kGold;
+    _coinBlastParticle->Particles().color = look::kGold;
     _coinBlastParticle->Particles().gravity = -900;
 
     AlertUI::selectLobbyFooter = [](int index) {
@@ -159,7 +161,7 @@ void Dashboard::BuildHeader() {
     ProfilePic->size = {64, 64};
     ProfilePic->Button().id = "profile";
     ProfilePic->Button().onClick = [this] { OnDashboardButtonClick("profile"); };
-    AddPicture(*ProfilePic, "frame", art::Panel({72, 72}, 14, {0, 0, 0, 0}, {0, 0, 0, 0}, art::kGold, 3), {},
+    AddPicture(*ProfilePic, "frame", art::Panel({72, 72}, 14, {0, 0, 0, 0}, {0, 0, 0, 0}, look::kGold, 3), {},
                {72, 72});
 
     NameText = AddLabel(*header, "NameText", "", look::kBody, {-420, 16}, {240, 30});
@@ -179,7 +181,7 @@ void Dashboard::BuildHeader() {
     track->Image().cornerRadius = 6;
     ProgressBar = track->AddChild("ProgressBar");
     ProgressBar->size = {150, 12};
-    ProgressBar->Image().picture = art::Panel({150, 12}, 6, art::kGoldLight, art::kGoldDeep);
+    ProgressBar->Image().picture = art::Panel({150, 12}, 6, look::kGoldLight, look::kGoldDeep);
     ProgressBar->Image().fill = FillMethod::Horizontal;
     ProgressBar->Image().fillAmount = 0;
 
@@ -189,7 +191,7 @@ void Dashboard::BuildHeader() {
     pill->size = {300, 58};
     pill->Image().picture = art::Panel({300, 58}, 29, Color{0, 0, 0, 0.55f}, Color{0, 0, 0, 0.35f},
                                        look::kGold.WithAlpha(0.8f), 2);
-    AddPicture(*pill, "chipIcon", art::Chip(50, art::kRed, {1, 1, 1, 1}), {-117, 0}, {50, 50});
+    AddPicture(*pill, "chipIcon", art::Chip(50, look::kRed, {1, 1, 1, 1}), {-117, 0}, {50, 50});
     ChipsText = AddLabel(*pill, "ChipsText", "", 30, {22, 0}, {230, 50}, look::kGold);
     ChipsText->Text().bold = true;
     ChipsText->Text().wrap = false;
@@ -199,7 +201,7 @@ void Dashboard::BuildHeader() {
     coinCollectBtn->position = {250, 0};
     coinCollectBtn->size = {230, 58};
     coinCollectBtn->Image().picture =
-        art::Panel({230, 58}, 29, Color::Rgb(0x3C9A5F), Color::Rgb(0x1F5E38), art::kGold, 2);
+        art::Panel({230, 58}, 29, Color::Rgb(0x3C9A5F), Color::Rgb(0x1F5E38), look::kGold, 2);
     coinCollectBtn->Button().id = "collect";
     coinCollectBtn->Button().interactable = false;
     coinCollectBtn->Button().onClick = [this] { onCollectChip(); };
@@ -282,7 +284,7 @@ void Dashboard::BuildCentre() {
     for (int i = 0; i < 4; ++i)
         AddPicture(*rim, "seat_" + std::to_string(i),
                    art::Disc(24, Color::Rgb(0xF2F2F2), Color::Rgb(0xB8B8B8)), seats[i], {24, 24});
-    AddPicture(*felt, "chip", art::Chip(34, art::kRed, {1, 1, 1, 1}), {-14, 0}, {34, 34});
+    AddPicture(*felt, "chip", art::Chip(34, look::kRed, {1, 1, 1, 1}), {-14, 0}, {34, 34});
     AddPicture(*felt, "chip2", art::Chip(34, Color::Rgb(0x2D7FD0), {1, 1, 1, 1}), {14, 4}, {34, 34});
     // The private table's tile: a stake being chosen.
     Node* priv = centerBtn->Child("private");
@@ -290,10 +292,10 @@ void Dashboard::BuildCentre() {
     stack->position = {0, 44};
     stack->size = {200, 120};
     for (int i = 0; i < 5; ++i)
-        AddPicture(*stack, "chip_" + std::to_string(i), art::Chip(64, art::kInk, art::kGold),
+        AddPicture(*stack, "chip_" + std::to_string(i), art::Chip(64, look::kInk, look::kGold),
                    {-40, -34 + float(i) * 12}, {64, 64});
-    AddPicture(*stack, "chipTop", art::Chip(64, art::kRed, {1, 1, 1, 1}), {40, -34}, {64, 64});
-    AddPicture(*stack, "chipTop2", art::Chip(64, art::kRed, {1, 1, 1, 1}), {40, -22}, {64, 64});
+    AddPicture(*stack, "chipTop", art::Chip(64, look::kRed, {1, 1, 1, 1}), {40, -34}, {64, 64});
+    AddPicture(*stack, "chipTop2", art::Chip(64, look::kRed, {1, 1, 1, 1}), {40, -22}, {64, 64});
     Node* crown = AddLabel(*stack, "crown", "♛", 44, {40, 30}, {60, 60}, look::kGold);
     crown->Text().bold = true;
 
@@ -507,7 +509,7 @@ Task Dashboard::PathAnimation(double amount, Vec2 target) {
     for (int i = 0; i < 14; ++i) {
         Node* chip = bonusParent->AddChild("ChipsMc");
         chip->size = {44, 44};
-        chip->Image().picture = art::Chip(44, art::kRed, {1, 1, 1, 1});
+        chip->Image().picture = art::Chip(44, look::kRed, {1, 1, 1, 1});
         chip->DOMove(target, 2.0).SetEase(Ease::OutExpo);
         chip->DOScale({0.5f, 0.5f}, 2.0).SetEase(Ease::OutExpo).OnComplete([this, chip] {
             RefreshChips();

@@ -24,12 +24,4 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
 // The backdrop of the splash and the lobby: the screen's felt with a wide light above its middle.
 Picture LobbyFelt(const Picture& felt, Color tint);
 
-// The palette of the lobby.
-inline const Color kFeltDark = Color::Rgb(0x083A23);
-inline const Color kGold = Color::Rgb(0xF2C14E);
-inline const Color kGoldLight = Color::Rgb(0xFFE08A);
-inline const Color kGoldDeep = Color::Rgb(0xC98E1C);
-inline const Color kRed = Color::Rgb(0xC62828);
-inline const Color kInk = Color::Rgb(0x1B1B1B);
-
 }  // namespace fh::art

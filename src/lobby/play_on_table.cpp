@@ -23,14 +23,8 @@ constexpr Vec2 kOption{220, 64};
 constexpr Vec2 kStake{180, 104};
 
 const Color kStakeChips[8] = {
-    Color::Rgb(0xE8E8E8),
-    art::kRed,
-    Color::Rgb(0x2D7FD0),
-    Color::Rgb(0x2E9E6A),
-    art::kInk,
-    Color::Rgb(0x8A4FD0),
-    Color::Rgb(0xE0B43E),
-    Color::Rgb(0xF08A2B),
+    Color::Rgb(0xE8E8E8), look::kRed,           Color::Rgb(0x2D7FD0), Color::Rgb(0x2E9E6A),
+    look::kInk,           Color::Rgb(0x8A4FD0), Color::Rgb(0xE0B43E), Color::Rgb(0xF08A2B),
 };
 }  // namespace
 
@@ -65,7 +59,7 @@ PlayOnTableScript::PlayOnTableScript() : Node("PlayOnTableScript") {
             Node* line = b->AddChild("line");
             line->position = {0, -kOption.y / 2 - 6};
             line->size = {kOption.x - 30, 6};
-            line->Image().picture = art::Panel({kOption.x - 30, 6}, 3, art::kGoldLight, art::kGoldDeep);
+            line->Image().picture = art::Panel({kOption.x - 30, 6}, 3, look::kGoldLight, look::kGoldDeep);
             lines[std::size_t(v)] = line;
         }
     };
@@ -91,13 +85,13 @@ PlayOnTableScript::PlayOnTableScript() : Node("PlayOnTableScript") {
         b->position = at;
         b->size = kStake;
         b->Image().picture =
-            art::Panel(kStake, 18, Color::Rgb(0x1E7A4A), Color::Rgb(0x0E4A2C), art::kGold, 2);
+            art::Panel(kStake, 18, Color::Rgb(0x1E7A4A), Color::Rgb(0x0E4A2C), look::kGold, 2);
         b->Button().id = id;
         b->Button().onClick = [this, i] { SelectTable(i); };
         Node* chip = b->AddChild("chipIcon");
         chip->position = {0, 18};
         chip->size = {46, 46};
-        chip->Image().picture = art::Chip(46, kStakeChips[i], i == 0 ? art::kRed : Color{1, 1, 1, 1});
+        chip->Image().picture = art::Chip(46, kStakeChips[i], i == 0 ? look::kRed : Color{1, 1, 1, 1});
         Node* v = AddLabel(*b, "value", FormatNumber(double(bootList[std::size_t(i)])), 24, {0, -28},
                            {kStake.x, 32}, look::kGold);
         v->Text().bold = true;

@@ -25,7 +25,7 @@ Preloader::Preloader() : Node("Preloader") {
     for (int i = 0; i < 4; ++i) {
         const Vec2 at[4] = {{0, 52}, {52, 0}, {0, -52}, {-52, 0}};
         Node* s = AddLabel(*ring, std::string("suit_") + char('0' + i), suits[i], 46, at[i], {60, 60},
-                           i % 2 ? art::kRed : Color{1, 1, 1, 1});
+                           i % 2 ? look::kRed : Color{1, 1, 1, 1});
         s->Text().bold = true;
     }
     AddLabel(*child, "message", "Finding players for your table…", look::kBody, {0, -80}, {700, 40},

@@ -69,7 +69,7 @@ VariationTable::VariationTable(std::vector<TableOffer> offers)
     Node* more = AddButton(*_rect, "moreStakes", "More stakes  ›", {0, -kPanel.y / 2 + 36}, {260, 56},
                            look::kButton, click);
     more->Image().picture =
-        art::Panel({260, 56}, 28, Color::Rgb(0x3C9A5F), Color::Rgb(0x1F5E38), art::kGold, 2);
+        art::Panel({260, 56}, 28, Color::Rgb(0x3C9A5F), Color::Rgb(0x1F5E38), look::kGold, 2);
     more->Image().tint = {1, 1, 1, 1};
 
     // Slides in from the side once it starts.
@@ -115,7 +115,7 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
     felt->Image().picture = art::Panel({118, 50}, 25, Color::Rgb(0x178A52), Color::Rgb(0x0E5A36));
     const char* const suits[4] = {"♠", "♥", "♣", "♦"};
     Node* suit = AddLabel(*felt, "suit", suits[index % 4], 24, {0, 0}, {60, 40},
-                          index % 2 ? art::kRed : Color{1, 1, 1, 0.9f});
+                          index % 2 ? look::kRed : Color{1, 1, 1, 0.9f});
     suit->Text().bold = true;
 
     Node* entry = AddLabel(*tile, "entryCaption", "Entry", 14, {0, -20}, {kTile.x, 20}, {1, 1, 1, 0.75f});
@@ -125,7 +125,7 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
     boot->size = {kTile.x - 20, 34};
     Node* chip = boot->AddChild("chipIcon");
     chip->size = {26, 26};
-    chip->Image().picture = art::Chip(26, art::kRed, {1, 1, 1, 1});
+    chip->Image().picture = art::Chip(26, look::kRed, {1, 1, 1, 1});
     std::string amount = FormatNumber(t.boot);
     chip->position = {-float(amount.size()) * 7.5f - 12, 0};
     Node* value = AddLabel(*boot, "value", amount, 26, {14, 0}, {kTile.x - 40, 34}, look::kGold);
@@ -138,7 +138,7 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
         ribbon->position = {kTile.x / 2 - 34, kTile.y / 2 - 12};
         ribbon->size = {92, 26};
         ribbon->rotation.z = -18;
-        ribbon->Image().picture = art::Panel({92, 26}, 13, art::kGoldLight, art::kGoldDeep);
+        ribbon->Image().picture = art::Panel({92, 26}, 13, look::kGoldLight, look::kGoldDeep);
         Node* l = AddLabel(*ribbon, "label", "MASTER", 14, {0, 0}, {92, 26}, Color::Rgb(0x3B2405));
         l->Text().bold = true;
         l->Text().shadow = false;

@@ -4,19 +4,9 @@
 
 #include "platform/geometry.h"
 #include "platform/node.h"
+#include "screens/look.h"
 
 namespace fh {
-
-// The look shared by every popup: colours, text sizes and the builder pieces of their templates.
-namespace look {
-inline const Color kGold = Color::Rgb(0xF2C14E);
-inline const Color kPanel = Color::Rgb(0x1D2633);
-inline const Color kPanelEdge = Color::Rgb(0x2E3B4E);
-inline const Color kBackdrop{0, 0, 0, 0.6f};
-inline const Color kButton = Color::Rgb(0x2F7D4F);
-inline const Color kButtonQuiet = Color::Rgb(0x3A4556);
-inline constexpr float kTitle = 34, kBody = 22, kSmall = 16;
-}  // namespace look
 
 // The popup layer of the current scene (its "popups" node), made on first use.
 Node& PopupLayer();

@@ -30,8 +30,8 @@ Node* AddBidButton(Node& parent, int bid, Vec2 at, int value, std::function<void
     const CardType suit = table::BidSuit(bid);
     Node* label = AddLabel(*button, "label", table::BidText(bid), 24, {0, 6}, {kBidButton.x, 30},
                            bid % 5 == 4               ? Color::Rgb(0x1A237E)
-                           : table::IsRedSymbol(suit) ? table::kRed
-                                                      : table::kBlack);
+                           : table::IsRedSymbol(suit) ? look::kRed
+                                                      : look::kInk);
     label->Text().bold = true;
     label->Text().shadow = false;
     Node* points = AddLabel(*button, "points", std::to_string(value), 12, {0, -15}, {kBidButton.x, 14},

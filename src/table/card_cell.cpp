@@ -1,4 +1,5 @@
 #include "table/card_cell.h"
+#include "screens/look.h"
 
 #include <algorithm>
 
@@ -46,7 +47,7 @@ void CardCell::ShowFace() {
     // Without the picture set the card still reads: its rank and suit on white.
     label_->active = !image.picture;
     label_->Text().text = table::CardLabel(_card);
-    label_->Text().color = table::IsRedSymbol(_card.card_type) ? table::kRed : table::kBlack;
+    label_->Text().color = table::IsRedSymbol(_card.card_type) ? look::kRed : look::kInk;
 }
 
 void CardCell::ShowBack() {

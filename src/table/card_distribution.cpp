@@ -159,7 +159,7 @@ void CardDistribution::Build(Node& tableRoot) {
     thrownCardRef = table::kThrowAt;
 
     throwHint = AddLabel(tableRoot, "throwHint", "Choose 3 cards to put away", look::kBody, {0, -138},
-                         {600, 30}, table::kGold);
+                         {600, 30}, look::kGold);
     throwHint->Text().bold = true;
     throwHint->active = false;
     throwButton = AddButton(tableRoot, "throw", "Put away", {430, -196}, {170, 54}, look::kButton,
@@ -429,7 +429,7 @@ void CardDistribution::ShowBidAt(int seat, int bid) {
         rend->miseres->active = false;
         rend->selectedBidImage->Text().text = table::BidText(bid);
         rend->selectedBidImage->Text().color =
-            table::IsRedSymbol(table::BidSuit(bid)) ? table::kRed : table::kBlack;
+            table::IsRedSymbol(table::BidSuit(bid)) ? look::kRed : look::kInk;
         rend->selectedBidImage->active = true;
         rend->joker->Text().text = std::string(BidLetter(bid));
     }

@@ -1,4 +1,5 @@
 #include "table/player_rend.h"
+#include "screens/look.h"
 
 #include "core/helpers.h"
 #include "table/table_look.h"
@@ -29,7 +30,7 @@ Node* AddCounter(Node& parent, const std::string& name, const std::string& capti
     value->Text().text = text;
     value->Text().size = 18;
     value->Text().bold = true;
-    value->Text().color = table::kGold;
+    value->Text().color = look::kGold;
     value->Text().shadow = false;
     pill->active = false;
     return value;
@@ -46,7 +47,7 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
 
     Node* frame = AddChild("frame");
     frame->size = {98, 98};
-    frame->Image().tint = table::kGold;
+    frame->Image().tint = look::kGold;
     frame->Image().cornerRadius = 18;
     profileImage = AddChild("profileImage");
     profileImage->size = kAvatar;
@@ -60,7 +61,7 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
     coinText->position = {0, -76};
     coinText->size = {150, 20};
     coinText->Text().size = 16;
-    coinText->Text().color = table::kGold;
+    coinText->Text().color = look::kGold;
 
     CardCountText = table::AddBadge(*this, "CardCountText", "0", {38, 38}, {30, 24}, Color::Rgb(0x0D47A1),
                                     {1, 1, 1, 1}, 15);
@@ -71,7 +72,7 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
     const Vec2 bubble = side ? Vec2{0, -112} : Vec2{116, 20};
     const Vec2 counter = side ? Vec2{0, -148} : Vec2{116, -20};
     selectedBidImage = table::AddBadge(*this, "selectedBidImage", "", bubble, {96, 36}, Color::Rgb(0xFFFFFF),
-                                       table::kBlack, 22);
+                                       look::kInk, 22);
     selectedBidImage->active = false;
     passMsg =
         table::AddBadge(*this, "passMsg", "pass", bubble, {96, 36}, Color::Rgb(0x455A64), {1, 1, 1, 1}, 20);

@@ -73,10 +73,10 @@ void PlayingScript::BuildTable() {
     board->Image().tint = table::kBadge;
     board->Image().cornerRadius = 16;
     AddLabel(*board, "usLabel", "US", look::kSmall, {-86, 20}, {50, 24}, Color::Rgb(0xCFD8DC));
-    usScreenPoints = AddLabel(*board, "usScreenPoints", "0", look::kBody, {-36, 20}, {60, 28}, table::kGold);
+    usScreenPoints = AddLabel(*board, "usScreenPoints", "0", look::kBody, {-36, 20}, {60, 28}, look::kGold);
     AddLabel(*board, "themLabel", "THEM", look::kSmall, {28, 20}, {60, 24}, Color::Rgb(0xCFD8DC));
     themScreenPoints =
-        AddLabel(*board, "themScreenPoints", "0", look::kBody, {84, 20}, {60, 28}, table::kGold);
+        AddLabel(*board, "themScreenPoints", "0", look::kBody, {84, 20}, {60, 28}, look::kGold);
     usScreenPoints->Text().bold = themScreenPoints->Text().bold = true;
     contractText = AddLabel(*board, "contract", "", look::kSmall, {0, -18}, {224, 24});
 
@@ -85,7 +85,7 @@ void PlayingScript::BuildTable() {
     chip->position = {table::kPotAt.x - 40, table::kPotAt.y};
     _collectRef = chip->position;
     BootAmountText = AddLabel(*this, "BootAmountText", FormatNumber(gs._tableInfo.boot_amount), 22,
-                              {table::kPotAt.x + 40, table::kPotAt.y}, {120, 28}, table::kGold);
+                              {table::kPotAt.x + 40, table::kPotAt.y}, {120, 28}, look::kGold);
     BootAmountText->Text().bold = true;
     BootAmountText->Text().align = HAlign::Left;
 
@@ -96,7 +96,7 @@ void PlayingScript::BuildTable() {
     }
 
     turnHint = AddLabel(*this, "turnHint", "Your turn: double tap or swipe a card", look::kBody, {0, -138},
-                        {640, 30}, table::kGold);
+                        {640, 30}, look::kGold);
     turnHint->Text().bold = true;
     turnHint->active = false;
 }
@@ -109,7 +109,7 @@ void PlayingScript::BuildHeader() {
     auto click = [this](const std::string& id) { OnHeaderButtonClick(id); };
     AddButton(*header, "exit", "Exit", {-584, 0}, {92, 36}, look::kButtonQuiet, click);
     AddLabel(*header, "boot", "Entry fee " + FormatNumber(GS::Inst->_tableInfo.boot_amount), look::kSmall,
-             {-420, 0}, {200, 28}, table::kGold);
+             {-420, 0}, {200, 28}, look::kGold);
     scoreViewButton =
         AddButton(*header, "scoreCard", "Scores", {318, 0}, {104, 36}, look::kButtonQuiet, click);
     scoreViewButton->active = false;  // from the first scored hand on
@@ -137,7 +137,7 @@ void PlayingScript::Start() {
     GameTimerLabel->size = {620, 72};
     GameTimerLabel->Image().tint = Color{0, 0, 0, 0.62f};
     GameTimerLabel->Image().cornerRadius = 20;
-    GameTimerText = AddLabel(*GameTimerLabel, "GameTimerText", "", 26, {0, 0}, {600, 40}, table::kGold);
+    GameTimerText = AddLabel(*GameTimerLabel, "GameTimerText", "", 26, {0, 0}, {600, 40}, look::kGold);
     GameTimerText->Text().bold = true;
 
     history = AddChild<RoundHistory>();

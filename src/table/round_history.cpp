@@ -50,7 +50,7 @@ void HistoryRendScript::SetCards(std::span<const CARD> cards, int winner) {
         const Anchor& a = fourCardThrowRef[std::size_t(seat)];
         const Vec2 out{a.position.x * 1.9f, a.position.y * 1.85f};
         Node* name = AddLabel(*cardContainer, "name_" + std::to_string(seat), SeatName(seat), 15, out,
-                              {110, 20}, seat == winner ? table::kGold : Color{1, 1, 1, 1});
+                              {110, 20}, seat == winner ? look::kGold : Color{1, 1, 1, 1});
         name->Text().bold = seat == winner;
     }
     int led = -1;

@@ -78,7 +78,7 @@ ScoreCard::ScoreCard(bool afterHand) : Node("ScoreCard"), afterHand_(afterHand) 
     const char* sides[2] = {"US", "THEM"};
     for (int side = 0; side < 2; ++side) {
         AddLabel(*_rect, std::string("side_") + sides[side], sides[side], 26, {columnX[side], 200}, {200, 32},
-                 table::kGold)
+                 look::kGold)
             ->Text()
             .bold = true;
         winMsgImg[std::size_t(side)] =
@@ -109,7 +109,7 @@ ScoreCard::ScoreCard(bool afterHand) : Node("ScoreCard"), afterHand_(afterHand) 
     rule->Image().tint = look::kPanelEdge;
 
     scores = _rect->AddChild("scores");
-    payoutText = AddLabel(*_rect, "payout", "", look::kBody, {0, -196}, {kBox.x - 80, 30}, table::kGold);
+    payoutText = AddLabel(*_rect, "payout", "", look::kBody, {0, -196}, {kBox.x - 80, 30}, look::kGold);
     payoutText->Text().bold = true;
 
     auto click = [this](const std::string& id) { OnButtonClick(id); };

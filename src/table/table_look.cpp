@@ -82,7 +82,7 @@ Node* AddChip(Node& parent, const std::string& name, float diameter) {
     ring->Image().cornerRadius = diameter * 0.36f;
     Node* core = chip->AddChild("core");
     core->size = {diameter * 0.56f, diameter * 0.56f};
-    core->Image().tint = kGold;
+    core->Image().tint = look::kGold;
     core->Image().cornerRadius = diameter * 0.28f;
     return chip;
 }

@@ -13,9 +13,6 @@ namespace fh {
 // y up; seat 0 at the bottom, 1 on the left, 2 at the top, 3 on the right.
 namespace table {
 
-inline const Color kGold = look::kGold;
-inline const Color kRed = Color::Rgb(0xC62828);
-inline const Color kBlack = Color::Rgb(0x1B1B1B);
 inline const Color kWood = Color::Rgb(0x5A3A1E);
 inline const Color kWoodDark = Color::Rgb(0x3B2411);
 inline const Color kBadge = Color::Rgb(0x10241A, 0.82f);
