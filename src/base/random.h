@@ -68,7 +68,20 @@ public:
     // Uniform over a .. b-1; returns a when the range is empty.
     int Range(int a, int b) {
         if (b <= a) return a;
-        return std::uniform_int_distribution<int>(a, b - 1)(engine_);
+        return int(std::int64_t(a) + std::int64_t(Below(std::uint64_t(std::int64_t(b) - a))));
+    }
+
+    // Uniform over 0 .. n-1 for n > 0. Our own draw rather than a standard distribution, whose
+    // results differ between standard libraries: a seed deals the same cards in every build.
+    // Lemire's multiply-shift, redrawing the few low products that would favour some values.
+    std::uint64_t Below(std::uint64_t n) {
+        __extension__ using Wide = unsigned __int128;
+        Wide product = Wide(engine_()) * n;
+        if (std::uint64_t(product) < n) {
+            const std::uint64_t threshold = (0 - n) % n;  // 2^64 mod n
+            while (std::uint64_t(product) < threshold) product = Wide(engine_()) * n;
+        }
+        return std::uint64_t(product >> 64);
     }
 
     // Uniform over the closed range [a, b].

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <set>
+#include <vector>
 
 namespace fh {
 
@@ -30,7 +33,7 @@ TEST(Random, RealDrawsStayInClosedRangeAndSameSeedRepeats) {
 }
 
 // Seeded deals in tests and saved games were made by std::mt19937_64: the game's engine must keep
-// giving exactly its numbers, and the draws built on them.
+// giving exactly its numbers.
 TEST(Random, TheEngineGivesTheStandardSequence) {
     Mt19937_64 standardSeed;
     for (int i = 1; i < 10000; ++i) standardSeed();
@@ -39,12 +42,24 @@ TEST(Random, TheEngineGivesTheStandardSequence) {
         Mt19937_64 ours(seed);
         std::mt19937_64 theirs(seed);
         for (int i = 0; i < 1000; ++i) ASSERT_EQ(ours(), theirs()) << "seed " << seed << ", draw " << i;
-        Random random(seed);
-        std::mt19937_64 reference(seed);
-        for (int i = 0; i < 200; ++i)
-            ASSERT_EQ(random.Range(0, 43 - i % 43),
-                      std::uniform_int_distribution<int>(0, 42 - i % 43)(reference));
     }
+}
+
+// The draws a seed gives, worked out by hand from the engine's outputs for seed 7
+// (floor(output * n / 2^64), redrawn below 2^64 mod n): the same on every standard library.
+TEST(Random, RangeDrawsArePinnedForASeed) {
+    Random deck(7);
+    std::vector<int> draws;
+    for (int i = 0; i < 8; ++i) draws.push_back(deck.Range(0, 43));
+    EXPECT_EQ(draws, (std::vector<int>{32, 40, 5, 38, 6, 2, 35, 38}));
+
+    Random mixed(7);
+    EXPECT_EQ(mixed.Range(0, 43), 32);
+    EXPECT_EQ(mixed.Range(5, 15), 14);
+    EXPECT_EQ(mixed.Range(-3, 3), -3);
+    EXPECT_EQ(mixed.Range(0, 2), 1);
+    EXPECT_EQ(mixed.Range(INT32_MIN, INT32_MAX), -1540726905);  // the widest range an int allows
+    EXPECT_EQ(mixed.Range(0, 1000000007), 55093158);
 }
 
 }  // namespace fh
