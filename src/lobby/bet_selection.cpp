@@ -5,7 +5,6 @@
 #include "lobby/dashboard.h"
 #include "lobby/lobby_art.h"
 #include "lobby/lobby_rules.h"
-#include "platform/runtime.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
 #include "screens/popup.h"
