@@ -5,7 +5,6 @@
 #include "lobby/dashboard.h"
 #include "lobby/lobby_art.h"
 #include "lobby/lobby_rules.h"
-#include "platform/runtime.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
 #include "screens/popup.h"
@@ -19,13 +18,10 @@ constexpr Vec2 kPanel{780, 540};
 constexpr Vec2 kOption{112, 64};
 }  // namespace
 
-BetSelection::BetSelection() : Node("BetSelection") {
-    Inst = this;
-    size = {kLogicalWidth, kLogicalHeight};
+BetSelection::BetSelection() : Popup("BetSelection", Inst, this) {
     CheckAndUnCheck[0] = art::Disc(26, look::kGoldLight, look::kGoldDeep, {1, 1, 1, 1}, 3);
     CheckAndUnCheck[1] = art::Disc(26, Color{0, 0, 0, 0.35f}, Color{0, 0, 0, 0.5f}, Color{1, 1, 1, 0.7f}, 2);
 
-    _blurBG = AddBackdrop(*this);
     _blurBG->OpacityGroup().alpha = 0;
     popup = AddChild("popup");
     popup->size = kPanel;
@@ -113,11 +109,7 @@ BetSelection::BetSelection() : Node("BetSelection") {
     GS::Inst->numOfPlayer = playerArr[1];
     for (int i = 0; i < int(Mode.size()); ++i)
         Mode[std::size_t(i)]->Image().picture = CheckAndUnCheck[i == 0 ? 0 : 1];
-    Runtime::Get().PushScreen(this, "BetSelection", [this] { OnBetCreateBtnClick("close"); });
-}
-
-BetSelection::~BetSelection() {
-    if (Inst == this) Inst = nullptr;
+    OpenScreen([this] { OnBetCreateBtnClick("close"); });
 }
 
 BetSelection* BetSelection::Open(Node& layer) {
@@ -153,16 +145,14 @@ void BetSelection::OnBetCreateBtnClick(const std::string& id) {
         else
             ShowChipShortageAlert(AlertKind::PrivateTableNoChips);
     } else if (id == "close") {
-        if (closing_) return;  // closing twice is safe
-        closing_ = true;
+        if (!BeginClose()) return;
         CancelInvoke("start");
-        Runtime::Get().RemoveScreen(this);
         popup->KillTweens();
         closeBtn->KillTweens();
         _blurBG->KillTweens();
         popup->DOScale({0, 0}, 0.4).SetEase(Ease::InBack);
         closeBtn->DOScale({0, 0}, 1.2).SetEase(Ease::InBack);
-        _blurBG->DOFade(0, 0.2).OnComplete([this] { Destroy(); });
+        EndAfter(_blurBG->DOFade(0, 0.2));
     }
 }
 

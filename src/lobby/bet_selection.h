@@ -3,15 +3,15 @@
 #include <string>
 
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
 // The private table: a stake chosen freely from the bet ladder.
-class BetSelection : public Node {
+class BetSelection : public Popup {
 public:
     static BetSelection* Inst;
     BetSelection();
-    ~BetSelection() override;
 
     static BetSelection* Open(Node& layer);
 
@@ -29,10 +29,6 @@ public:
     std::array<Picture, 2> CheckAndUnCheck;
     Node* popup = nullptr;
     Node* closeBtn = nullptr;
-    Node* _blurBG = nullptr;
-
-private:
-    bool closing_ = false;
 };
 
 }  // namespace fh

@@ -67,24 +67,12 @@ Node* AddPicture(Node& parent, const std::string& name, const Picture& picture, 
     return n;
 }
 
-// A round button with a glyph and a caption under it.
-Node* AddRoundButton(Node& parent, const std::string& id, const std::string& glyph,
-                     const std::string& caption, Vec2 at, float diameter, Color fill,
-                     std::function<void()> onClick) {
-    Node* b = parent.AddChild(id);
-    b->position = at;
-    b->size = {diameter, diameter};
-    b->Image().picture =
-        art::Disc(diameter, Lighter(fill, 0.25f), Darker(fill, 0.25f), look::kGoldDeep, 2.5f);
-    b->Button().id = id;
-    b->Button().onClick = std::move(onClick);
-    Node* icon = AddLabel(*b, "icon", glyph, diameter * 0.48f, {0, 1}, {diameter, diameter}, {1, 1, 1, 1});
-    icon->Text().bold = true;
-    if (!caption.empty()) {
-        Node* c = AddLabel(*b, "caption", caption, look::kSmall, {0, -diameter / 2 - 16}, {130, 24});
-        c->Text().bold = true;
-    }
-    return b;
+// The lobby's round buttons: embossed discs with a gold rim.
+RoundButtonLook Embossed(float diameter, Color fill) {
+    return {.tint = {1, 1, 1, 1},
+            .face = art::Disc(diameter, Lighter(fill, 0.25f), Darker(fill, 0.25f), look::kGoldDeep, 2.5f),
+            .glyphSize = diameter * 0.48f,
+            .glyphLift = 1};
 }
 }  // namespace
 
@@ -211,10 +199,9 @@ void Dashboard::BuildHeader() {
     bonus_txt = AddLabel(*coinCollectBtn, "bonus_txt", "", 20, {20, -9}, {170, 28}, look::kGold);
     bonus_txt->Text().bold = true;
 
-    AddRoundButton(*header, "settings", "⚙", "", {590, 0}, 58, Color::Rgb(0x2A3646),
-                   [this] { OnDashboardButtonClick("settings"); });
-    AddRoundButton(*header, "rules", "?", "", {520, 0}, 58, Color::Rgb(0x2A3646),
-                   [this] { OnDashboardButtonClick("rules"); });
+    auto click = [this](const std::string& id) { OnDashboardButtonClick(id); };
+    AddRoundButton(*header, "settings", "⚙", {590, 0}, 58, click, Embossed(58, Color::Rgb(0x2A3646)));
+    AddRoundButton(*header, "rules", "?", {520, 0}, 58, click, Embossed(58, Color::Rgb(0x2A3646)));
 }
 
 void Dashboard::BuildCentre() {
@@ -309,13 +296,15 @@ void Dashboard::BuildCentre() {
                             {"share", "↗", "Share"},
                             {"rateUs", "★", "Rate us"},
                             {"moregame", "✦", "More games"}};
-    for (int i = 0; i < 4; ++i) {
-        std::string id = small[i].id;
-        auto click = id == "wheel" ? std::function<void()>([this] { WatchVideoBtnButtonClick(); })
-                                   : std::function<void()>([this, id] { OnDashboardButtonClick(id); });
-        AddRoundButton(*centerBtn, id, small[i].glyph, small[i].caption, {-285 + float(i) * 190, -210}, 54,
-                       Color::Rgb(0x1D2633), click);
-    }
+    auto click = [this](const std::string& id) {
+        if (id == "wheel")
+            WatchVideoBtnButtonClick();
+        else
+            OnDashboardButtonClick(id);
+    };
+    for (int i = 0; i < 4; ++i)
+        AddRoundButton(*centerBtn, small[i].id, small[i].glyph, {-285 + float(i) * 190, -210}, 54, click,
+                       Embossed(54, Color::Rgb(0x1D2633)), small[i].caption);
 }
 
 void Dashboard::BuildFooter() {

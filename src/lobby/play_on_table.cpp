@@ -28,10 +28,7 @@ const Color kStakeChips[8] = {
 };
 }  // namespace
 
-PlayOnTableScript::PlayOnTableScript() : Node("PlayOnTableScript") {
-    Inst = this;
-    size = {kLogicalWidth, kLogicalHeight};
-    _blurBG = AddBackdrop(*this);
+PlayOnTableScript::PlayOnTableScript() : Popup("PlayOnTableScript", Inst, this) {
     _blurBG->OpacityGroup().alpha = 0;
     _rect = AddChild("_rect");
     _rect->size = kPanel;
@@ -109,11 +106,7 @@ PlayOnTableScript::PlayOnTableScript() : Node("PlayOnTableScript") {
         SelectDeck(0);
         SelectMode(0);
     });
-    Runtime::Get().PushScreen(this, "PlayOnTableScript", [this] { onCloseScreen(); });
-}
-
-PlayOnTableScript::~PlayOnTableScript() {
-    if (Inst == this) Inst = nullptr;
+    OpenScreen([this] { onCloseScreen(); });
 }
 
 PlayOnTableScript* PlayOnTableScript::Open(Node& layer) {
@@ -151,10 +144,8 @@ void PlayOnTableScript::SelectTable(int index) {
 }
 
 void PlayOnTableScript::onCloseScreen() {
-    if (closing_) return;  // closing twice is safe
-    closing_ = true;
+    if (!BeginClose()) return;
     GS::Inst->PlaySFX(0);
-    Runtime::Get().RemoveScreen(this);
     CancelInvoke("start");
     KillTweens();
     _rect->KillTweens();
@@ -162,7 +153,7 @@ void PlayOnTableScript::onCloseScreen() {
     float from = closeBtn->position.y - (kPanel.y / 2 - 4);
     DOValue(from, 40, 0.2, [this](float a) { SetCloseAnchor(a); }).SetEase(Ease::InExpo);
     _blurBG->DOFade(0, 0.4).SetEase(Ease::InExpo);
-    _rect->DOScale({1, 0}, 0.3).SetDelay(0.1).SetEase(Ease::InExpo).OnComplete([this] { Destroy(); });
+    EndAfter(_rect->DOScale({1, 0}, 0.3).SetDelay(0.1).SetEase(Ease::InExpo));
 }
 
 }  // namespace fh

@@ -3,15 +3,15 @@
 
 #include "lobby/lobby_rules.h"
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
 // The stake screen: a deck, a mode and one of eight fixed stakes.
-class PlayOnTableScript : public Node {
+class PlayOnTableScript : public Popup {
 public:
     static PlayOnTableScript* Inst;
     PlayOnTableScript();
-    ~PlayOnTableScript() override;
 
     static PlayOnTableScript* Open(Node& layer);
 
@@ -25,12 +25,10 @@ public:
     std::array<Node*, 2> modeBUttonsLine{};
     Node* closeBtn = nullptr;
     Node* _rect = nullptr;
-    Node* _blurBG = nullptr;
     int mode = 0;  // the marked mode; nothing else reads it
 
 private:
     void SetCloseAnchor(float anchor);
-    bool closing_ = false;
 };
 
 }  // namespace fh

@@ -33,12 +33,9 @@ Color Darker(Color c, float by) {
 }  // namespace
 
 VariationTable::VariationTable(std::vector<TableOffer> offers)
-    : Node("VariationTable"), tables(std::move(offers)) {
-    Inst = this;
-    size = {kLogicalWidth, kLogicalHeight};
+    : Popup("VariationTable", Inst, this), tables(std::move(offers)) {
     for (const TableOffer& t : tables) boots.push_back(t.boot);
 
-    _blurBG = AddBackdrop(*this);
     _blurBG->Image().tint.a = 0;
     _rect = AddChild("_rect");
     _rect->size = kPanel;
@@ -79,11 +76,7 @@ VariationTable::VariationTable(std::vector<TableOffer> offers)
         GS::Inst->deck = 1;
         GS::Inst->numOfPlayer = 4;
     });
-    Runtime::Get().PushScreen(this, "VariationTable", [this] { OnCreateTable("close"); });
-}
-
-VariationTable::~VariationTable() {
-    if (Inst == this) Inst = nullptr;
+    OpenScreen([this] { OnCreateTable("close"); });
 }
 
 VariationTable* VariationTable::Open(Node& layer) {
@@ -173,7 +166,7 @@ void VariationTable::OnBootAmountSelect(int tableIndex) {
 
 void VariationTable::OnCreateTable(const std::string& id) {
     if (id == "close") {
-        if (closing_) return;
+        if (!IsOpen() || IsClosing()) return;
         _rect->DOMove(initPosRef, 0.3).SetEase(Ease::Linear);
         onCloseScreen();
     } else if (id == "moreStakes") {
@@ -183,11 +176,9 @@ void VariationTable::OnCreateTable(const std::string& id) {
 }
 
 void VariationTable::onCloseScreen() {
-    if (closing_) return;  // closing twice is safe
-    closing_ = true;
+    if (!BeginClose()) return;
     GS::Inst->PlaySFX(0);
-    Runtime::Get().RemoveScreen(this);
-    Destroy();
+    End();
 }
 
 }  // namespace fh

@@ -4,15 +4,15 @@
 
 #include "lobby/lobby_rules.h"
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
 // The table list: public tables, each entered by paying its boot amount.
-class VariationTable : public Node {
+class VariationTable : public Popup {
 public:
     static VariationTable* Inst;
     explicit VariationTable(std::vector<TableOffer> tables);
-    ~VariationTable() override;
 
     // Creates the list from the configured tables (assets/lobby/tables.json) in `layer`.
     static VariationTable* Open(Node& layer);
@@ -26,11 +26,9 @@ public:
     std::vector<TableOffer> tables;
     Vec2 initPosRef;  // off screen, where the panel came from
     Node* _rect = nullptr;
-    Node* _blurBG = nullptr;
 
 private:
     void BuildTile(Node& grid, int index, Vec2 at);
-    bool closing_ = false;
 };
 
 }  // namespace fh

@@ -69,11 +69,8 @@ const std::vector<AlertUI*>& AlertUI::OpenAlerts() {
     return openAlerts;
 }
 
-AlertUI::AlertUI() : Node("AlertUI") {
-    Inst = this;
+AlertUI::AlertUI() : Popup("AlertUI", Inst, this) {
     openAlerts.push_back(this);
-    size = {kLogicalWidth, kLogicalHeight};
-    _blurBG = AddBackdrop(*this);
     _blurBG->Image().tint.a = 0;  // fades in; it takes taps from the first frame on
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->scale = {0, 0};
@@ -95,7 +92,7 @@ AlertUI::AlertUI() : Node("AlertUI") {
         _rect->DOScale({1, 1}, 0.5).SetEase(Ease::OutExpo);
         _blurBG->DOFade(look::kBackdrop.a, 0.3);
     });
-    Runtime::Get().PushScreen(this, "AlertUI", [this] { OnAlertButtonClick("close"); });
+    OpenScreen([this] { OnAlertButtonClick("close"); });
 }
 
 AlertUI::~AlertUI() {
@@ -166,13 +163,11 @@ void AlertUI::OnAlertButtonClick(const std::string& id) {
 }
 
 void AlertUI::onCloseScreen() {
-    if (closing_) return;  // closing twice is safe
-    closing_ = true;
-    Runtime::Get().RemoveScreen(this);
+    if (!BeginClose()) return;
     std::erase(openAlerts, this);
     _blurBG->DOFade(0, 0.2);
     _rect->KillTweens();
-    _rect->DOScale({0, 0}, 0.2).SetEase(Ease::InExpo).OnComplete([this] { Destroy(); });
+    EndAfter(_rect->DOScale({0, 0}, 0.2).SetEase(Ease::InExpo));
 }
 
 }  // namespace fh

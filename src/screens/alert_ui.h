@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
@@ -24,7 +24,7 @@ enum class AlertKind {
 };
 
 // The message popup: a title, a message and the buttons its caller switches on.
-class AlertUI : public Node {
+class AlertUI : public Popup {
 public:
     static AlertUI* Inst;  // the alert created last
     // Creates an alert in the scene's popup layer, with only OK switched on.
@@ -42,7 +42,6 @@ public:
     void onCloseScreen();
 
     Node* _rect = nullptr;
-    Node* _blurBG = nullptr;
     Node* title = nullptr;
     Node* msg = nullptr;
     Node* OkBtn = nullptr;
@@ -59,7 +58,6 @@ public:
 
 private:
     void LayOutButtons();
-    bool closing_ = false;
 };
 
 }  // namespace fh

@@ -30,13 +30,6 @@ namespace {
 Services& Svc() {
     return Runtime::Get().GetServices();
 }
-
-Node* AddRoundButton(Node& parent, const std::string& id, const std::string& glyph, Vec2 at,
-                     std::function<void(const std::string&)> click) {
-    Node* b = AddButton(parent, id, glyph, at, {40, 40}, look::kButtonQuiet, std::move(click));
-    b->Image().cornerRadius = 20;
-    return b;
-}
 }  // namespace
 
 PlayingScript::PlayingScript() : Node("Playing") {
@@ -114,9 +107,9 @@ void PlayingScript::BuildHeader() {
         AddButton(*header, "scoreCard", "Scores", {318, 0}, {104, 36}, look::kButtonQuiet, click);
     scoreViewButton->active = false;  // from the first scored hand on
     AddButton(*header, "history", "Tricks", {432, 0}, {104, 36}, look::kButtonQuiet, click);
-    AddRoundButton(*header, "share", "↗", {520, 0}, click);
-    AddRoundButton(*header, "rateUs", "★", {566, 0}, click);
-    AddRoundButton(*header, "settings", "⚙", {612, 0}, click);
+    AddRoundButton(*header, "share", "↗", {520, 0}, 40, click);
+    AddRoundButton(*header, "rateUs", "★", {566, 0}, 40, click);
+    AddRoundButton(*header, "settings", "⚙", {612, 0}, 40, click);
     for (const auto& b : header->Children())
         if (Node* label = b->Child("label")) label->Text().size = 18;
 }

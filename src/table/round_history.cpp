@@ -80,10 +80,7 @@ void HistoryRendScript::SetCards(std::span<const CARD> cards, int winner) {
         caption->Text().text = "Led by " + SeatName(led) + " · won by " + SeatName(winner);
 }
 
-RoundHistory::RoundHistory() : Node("RoundHistory") {
-    Inst = this;
-    size = {kLogicalWidth, kLogicalHeight};
-    _blurBG = AddBackdrop(*this);
+RoundHistory::RoundHistory() : Popup("RoundHistory", Inst, this) {
     _blurBG->active = false;
     scrollView = AddChild("scrollView");
     scrollView->active = false;
@@ -113,14 +110,8 @@ RoundHistory::RoundHistory() : Node("RoundHistory") {
     ShowPageNumber();
 }
 
-RoundHistory::~RoundHistory() {
-    if (Inst == this) Inst = nullptr;
-}
-
 void RoundHistory::OpenPopup() {
-    if (open_ && !closing_) return;
-    open_ = true;
-    closing_ = false;
+    if (IsOpen() && !IsClosing()) return;
     _blurBG->active = true;
     scrollView->active = true;
     SetAsLastSibling();
@@ -132,20 +123,19 @@ void RoundHistory::OpenPopup() {
     });
     ShowPageNumber();
     SetStrip(StripValue(page, noOfPage));
-    Runtime::Get().PushScreen(this, "RoundHistory", [this] { OnBtnClick("back"); });
+    OpenScreen([this] { OnBtnClick("back"); });
 }
 
 void RoundHistory::Close() {
-    if (!open_ || closing_) return;
-    closing_ = true;
+    if (!BeginClose()) return;
     pressed_ = false;
-    Runtime::Get().RemoveScreen(this);
     _rect->KillTweens();
-    _rect->DOMove({-700, 0}, 0.3).SetEase(Ease::InBack).OnComplete([this] {
-        scrollView->active = false;
-        _blurBG->active = false;
-        open_ = closing_ = false;
-    });
+    EndAfter(_rect->DOMove({-700, 0}, 0.3).SetEase(Ease::InBack));
+}
+
+void RoundHistory::OnEnd() {
+    scrollView->active = false;
+    _blurBG->active = false;
 }
 
 void RoundHistory::OnBtnClick(const std::string& id) {
@@ -163,7 +153,7 @@ void RoundHistory::OnBtnClick(const std::string& id) {
 
 void RoundHistory::OnPointer(bool down, Vec2 screen) {
     // Swipes count only while the panel is open and still.
-    if (!open_ || closing_) {
+    if (!IsOpen() || IsClosing()) {
         pressed_ = false;
         return;
     }

@@ -7,6 +7,7 @@
 #include "engine/card.h"
 #include "platform/geometry.h"
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
@@ -28,15 +29,14 @@ public:
     void SetCards(std::span<const CARD> cards, int winner = -1);
 };
 
-// The tricks of the hand in play, one page per trick, paged by swipes and buttons.
-class RoundHistory : public Node {
+// The tricks of the hand in play, one page per trick, paged by swipes and buttons. It lives as long as
+// the table and is opened and closed again and again.
+class RoundHistory : public Popup {
 public:
     static RoundHistory* Inst;
     RoundHistory();
-    ~RoundHistory() override;
 
     Node* _rect = nullptr;
-    Node* _blurBG = nullptr;
     Node* scrollView = nullptr;
     Node* rendContainer = nullptr;
     Node* roundText = nullptr;
@@ -58,7 +58,6 @@ public:
     // A finished trick, in play order: becomes the next page.
     void addRoundCard(std::span<const CARD> trick, int winner = -1);
     void Reset();
-    bool IsOpen() const { return open_; }
 
 private:
     void OnPointer(bool down, Vec2 screen);
@@ -66,8 +65,7 @@ private:
     void SetStrip(float v);
     void ShowPageNumber();
     void Close();
-    bool open_ = false;
-    bool closing_ = false;
+    void OnEnd() override;  // hides: the history stays for the next opening
     bool pressed_ = false;
 };
 

@@ -58,14 +58,11 @@ ScoresCell::ScoresCell(int hand, int usTotal, int themTotal, bool crossed) : Nod
     }
 }
 
-ScoreCard::ScoreCard(bool afterHand) : Node("ScoreCard"), afterHand_(afterHand) {
-    Inst = this;
-    size = {kLogicalWidth, kLogicalHeight};
+ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand_(afterHand) {
     // Nothing else stays open over the score card.
     for (AlertUI* alert : std::vector<AlertUI*>(AlertUI::OpenAlerts())) alert->onCloseScreen();
     if (auto close = TableLinks::Get().closeSettings) close();
 
-    _blurBG = AddBackdrop(*this);
     _blurBG->Image().tint.a = 0;
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->scale = {0, 0};
@@ -159,11 +156,7 @@ ScoreCard::ScoreCard(bool afterHand) : Node("ScoreCard"), afterHand_(afterHand) 
 
     _rect->DOScale({1, 1}, 0.35).SetEase(Ease::OutBack);
     _blurBG->DOFade(look::kBackdrop.a, 0.3);
-    Runtime::Get().PushScreen(this, "ScoreCard", [this] { OnButtonClick("close"); });
-}
-
-ScoreCard::~ScoreCard() {
-    if (Inst == this) Inst = nullptr;
+    OpenScreen([this] { OnButtonClick("close"); });
 }
 
 void ScoreCard::FillSheet() {
@@ -291,19 +284,17 @@ void ScoreCard::LoadPlay() {
 }
 
 void ScoreCard::onCloseScreen() {
-    if (closing_) return;
-    closing_ = true;
+    if (!BeginClose()) return;
+    ReleaseInst();  // a closing card is no longer the table's score card
     PlayingScript* table = PlayingScript::Inst;
     if (table && !table->isPlaying && CardDistribution::Inst) CardDistribution::Inst->CardassignToPlayer();
     particle->active = false;
     if (GS::Inst) GS::Inst->PlaySFX(0);
-    Runtime::Get().RemoveScreen(this);
-    if (Inst == this) Inst = nullptr;
     CancelInvoke("autoplay");
     OpacityGroup().interactable = false;
     _rect->KillTweens();
     _blurBG->DOFade(0, 0.2);
-    _rect->DOScale({0, 0}, 0.25).SetEase(Ease::InBack).OnComplete([this] { Destroy(); });
+    EndAfter(_rect->DOScale({0, 0}, 0.25).SetEase(Ease::InBack));
 }
 
 }  // namespace fh

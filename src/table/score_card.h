@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/node.h"
+#include "screens/popup.h"
 
 namespace fh {
 
@@ -20,15 +21,13 @@ public:
 
 // The score card: the sheet so far, the players of both sides, and at the game's end the result,
 // the payout and the choice to play again or leave.
-class ScoreCard : public Node {
+class ScoreCard : public Popup {
 public:
     static ScoreCard* Inst;
     // `afterHand`: opened by the scoring of a hand (autoplay closes those between hands).
     explicit ScoreCard(bool afterHand);
-    ~ScoreCard() override;
 
     Node* _rect = nullptr;
-    Node* _blurBG = nullptr;
     Node* scores = nullptr;
     Node* leaveButton = nullptr;
     Node* playAgainButton = nullptr;
@@ -52,7 +51,6 @@ private:
     void FillSheet();
     void ShowResult();
     bool afterHand_;
-    bool closing_ = false;
     bool leaving_ = false;
 };
 
