@@ -300,4 +300,34 @@ TEST_F(TableTest, FourPassesClearTheHandsAfterASecondAndDealAgainAfterAnother) {
     EXPECT_FALSE(Engine().userTempCard.empty());  // the deal is under way
 }
 
+// What the table shows of an auction that everybody passed, as the protocol reads it: the rules
+// engine clears the auction at the fourth pass, the table a second later.
+TEST_F(TableTest, FourPassesShowTheLastPassAsTheHighestBidderUntilTheSeatsClear) {
+    SeatTable();
+    UseDeck(kAllPassDeal);
+    auto shown = [] {
+        const auto t = TableSnapshot();
+        return std::vector<nlohmann::ordered_json>{t["HighestBid"],  t["HighestBidderId"], t["Joker"],
+                                                   t["contractBid"], t["isMisere"],        t["isOpenMisere"]};
+    };
+    using J = nlohmann::ordered_json;
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().HasHand(); }, 10));
+    EXPECT_EQ(shown(), (std::vector<J>{-1, -1, int(CardType::N), 0, false, false}));
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (BidBoxOpen()) Tap("pass");
+        return Engine().hand().bids().size() == 1;
+    }));
+    // Nobody has bid: the opening pass is recorded as the highest bidder, with no bid.
+    EXPECT_EQ(shown(), (std::vector<J>{-1, 0, int(CardType::N), 0, false, false}));
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (BidBoxOpen()) Tap("pass");
+        return Engine().hand().phase() == Phase::Redeal;
+    }));
+    EXPECT_EQ(Engine().hand().HighestBidderId(), -1);
+    EXPECT_EQ(shown(), (std::vector<J>{-1, 3, int(CardType::N), 0, false, false}));
+    Advance(1.1);  // the seats cleared, the next deal not yet begun
+    EXPECT_TRUE(UserHand().empty());
+    EXPECT_EQ(shown(), (std::vector<J>{-1, -1, int(CardType::N), 0, false, false}));
+}
+
 }  // namespace fh::test
