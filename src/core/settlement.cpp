@@ -8,6 +8,10 @@ double PotOf(double boot) {
     return boot * 4;
 }
 
+double WinnersShare(double boot) {
+    return PotOf(boot) * 0.5;
+}
+
 std::array<SeatChips, 4> TakeEntryFees(std::array<SeatChips, 4> seats, double boot) {
     for (SeatChips& seat : seats) seat.chip -= boot;
     return seats;
@@ -21,9 +25,8 @@ Settlement SettleGame(const SettlementInput& in) {
     // A finished game may be shown again from the table's header: it is paid and counted once.
     if (in.alreadySettled) return out;
     out.settled = true;
-    const double pot = PotOf(in.boot);
     if (out.usWon) {
-        out.payout[0] = pot * 0.5;
+        out.payout[0] = WinnersShare(in.boot);
         out.seats[0].chip += out.payout[0];
         ++out.stats.totalGameWon;
         out.writePendingLevel = std::find(in.levelTargets.begin(), in.levelTargets.end(),
@@ -34,7 +37,7 @@ Settlement SettleGame(const SettlementInput& in) {
     } else {
         ++out.stats.totalGameLoss;
     }
-    out.kept = pot - out.payout[0];
+    out.kept = PotOf(in.boot) - out.payout[0];
     out.quests.push_back({kQuestPlay5Game, 1});
     out.quests.push_back({kQuestPlay10Game, 1});
     if (in.boot == kMasterBoot) out.quests.push_back({kQuestPlay20Master, 1});

@@ -53,8 +53,9 @@ struct Settlement {
     std::vector<QuestReport> quests;  // in the order they are reported
 };
 
-// The four entry fees that make the pot.
+// The four entry fees that make the pot, and the user's share of it when US wins.
 double PotOf(double boot);
+double WinnersShare(double boot);
 // Every seat pays the entry fee; what it paid is in the pot.
 std::array<SeatChips, 4> TakeEntryFees(std::array<SeatChips, 4> seats, double boot);
 

@@ -194,7 +194,7 @@ void ScoreCard::ShowResult() {
         msg->active = true;
     }
     const double boot = GS::Inst ? GS::Inst->_tableInfo.boot_amount : 0;
-    payoutText->Text().text = usWon ? "You won the game! +" + FormatNumber(boot * 4 * 0.5) + " chips"
+    payoutText->Text().text = usWon ? "You won the game! +" + FormatNumber(WinnersShare(boot)) + " chips"
                                     : "THEM won the game. Better luck next time!";
     particle->active = usWon;
     if (usWon) particle->Burst(60, 150, 420, 1.6f);
