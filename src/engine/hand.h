@@ -151,7 +151,6 @@ public:
     const TrickCards& DeckCardlist() const { return trick_.DeckCardlist; }
     std::span<const TrickRecord> tricks() const { return {tricks_.data(), std::size_t(trickCount_)}; }
     int handCount(int seat) const { return handCount_[seat]; }
-    const std::array<int, 4>& handCounts() const { return handCount_; }
 
     // --- The score (valid once phase() is Scored).
     int usPoints() const { return score_.us; }

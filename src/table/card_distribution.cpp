@@ -185,9 +185,59 @@ void CardDistribution::LoadDeckFromGS() {
     game = Game(deck, -1, Gs()._tableInfo.points);
 }
 
+const Hand* CardDistribution::ShownHand(Shown stage) const {
+    return shown_ >= stage && game.hasHand() ? &game.hand() : nullptr;
+}
+
+int CardDistribution::HighestBid() const {
+    const Hand* h = ShownHand(Shown::Auction);
+    return h ? h->HighestBid() : kPass;
+}
+
+int CardDistribution::HighestBidderId() const {
+    const Hand* h = ShownHand(Shown::Auction);
+    if (!h) return -1;
+    // While nobody has bid, a pass is recorded as the highest bidder. After four passes the rules
+    // engine clears the auction at once, but the table keeps showing the last pass so recorded
+    // until it clears the seats a second later.
+    if (h->phase() == Phase::Redeal && !h->bids().empty()) return h->bids().back().seat;
+    return h->HighestBidderId();
+}
+
+bool CardDistribution::isMisere() const {
+    const Hand* h = ShownHand(Shown::Auction);
+    return h && h->isMisere();
+}
+
+bool CardDistribution::isOpenMisere() const {
+    const Hand* h = ShownHand(Shown::Auction);
+    return h && h->isOpenMisere();
+}
+
+CardType CardDistribution::Joker() const {
+    const Hand* h = ShownHand(Shown::Contract);
+    return h ? h->Joker() : CardType::N;
+}
+
+bool CardDistribution::isRedJoker() const {
+    const Hand* h = ShownHand(Shown::Contract);
+    return h && h->isRedJoker();
+}
+
+bool CardDistribution::isBlackJoker() const {
+    const Hand* h = ShownHand(Shown::Contract);
+    return h && h->isBlackJoker();
+}
+
+int CardDistribution::contractBid() const {
+    const Hand* h = ShownHand(Shown::Contract);
+    return h ? h->contractBid() : 0;
+}
+
 void CardDistribution::UseFixedDeck(const Deck& deck) {
     game = Game(deck, -1, Gs()._tableInfo.points);
     shuffleDeck_ = false;
+    shown_ = Shown::Nothing;
 }
 
 void CardDistribution::SyncDeckToGS() {
@@ -273,6 +323,7 @@ void CardDistribution::CardassignToPlayer() {
     isCardThrown = false;
     deckCardRef->scale = {1, 1};
     westCardDeckRef->active = false;
+    shown_ = Shown::Auction;
     Bidder_Turn = game.Bidder_Turn();
     First_Turn = Bidder_Turn;
     LogInfo("Bidder_Turn " + std::to_string(Bidder_Turn));
@@ -401,13 +452,6 @@ void CardDistribution::BidSelected(int bid, int id) {
     }
     awaitingBid_ = false;
     ShowBidAt(id, bid);
-    const Hand& h = hand();
-    isMisere = h.isMisere();
-    isOpenMisere = h.isOpenMisere();
-    if (bid >= HighestBid) {
-        HighestBid = bid;
-        HighestBidderId = id;
-    }
     StartCoroutine(SelectNextBid(id + 1));
 }
 
@@ -456,18 +500,13 @@ void CardDistribution::UserSelectedBid() {
 void CardDistribution::SettleContract() {
     const Hand& h = hand();
     const int contractor = h.HighestBidderId();
-    HighestBid = h.HighestBid();
-    HighestBidderId = contractor;
-    Joker = h.Joker();
+    shown_ = Shown::Contract;
     UpdateUserCards(true);
-    isRedJoker = h.isRedJoker();
-    isBlackJoker = h.isBlackJoker();
-    contractBid = h.contractBid();
-    LogInfo(std::string("final ") + SuitName(Joker));
+    LogInfo(std::string("final ") + SuitName(Joker()));
     for (int seat = 0; seat < 4; ++seat) {
         PlayerRend* rend = table_.fourPlayers[seat];
         if (seat == contractor) {
-            rend->BidHandCount->Text().text = "0/" + std::to_string(contractBid);
+            rend->BidHandCount->Text().text = "0/" + std::to_string(contractBid());
             PlayingScript::ShowCounter(rend->BidHandCount, true);
         }
         if (seat == (contractor + 1) % 4 || seat == (contractor + 3) % 4)
@@ -495,10 +534,7 @@ void CardDistribution::RestartAfterAllPassed() {
         rend->selectedBidImage->active = false;
         rend->miseres->active = false;
     }
-    Joker = CardType::N;
-    isMisere = isOpenMisere = false;
-    HighestBid = -1;
-    HighestBidderId = -1;
+    shown_ = Shown::Nothing;
     Invoke("CardassignToPlayer", 1.0, [this] { CardassignToPlayer(); });
 }
 
@@ -670,7 +706,7 @@ void CardDistribution::DeckDeActive() {
 
 void CardDistribution::StartFirstTurn() {
     CancelInvoke("StartFirstTurn");
-    First_Turn = HighestBidderId;
+    First_Turn = HighestBidderId();
     StartCoroutine(NextCardThrow(First_Turn));
 }
 
@@ -704,7 +740,7 @@ Task CardDistribution::NextCardThrow(int id) {
 void CardDistribution::UpdateUserCards(bool isReset) {
     const bool all = isReset || !game.hasHand() || hand().DeckCardlist().empty();
     for (CardCell* cell : UserCards) {
-        const bool trump = IsTrumpColoured(cell->_card, Joker);
+        const bool trump = IsTrumpColoured(cell->_card, Joker());
         const bool playable =
             all || IsPlayable(hand().player_cards(0), hand().DeckCardlist(), hand().Joker(), cell->_card);
         cell->card_btn = playable;
@@ -764,7 +800,7 @@ void CardDistribution::UserThrowCard(CardCell& cell, int id) {
     cell.SetParent(DeckcardParent, true);
     cell.SetAsLastSibling();
     cell.rotation = {};
-    cell.SetTint(IsTrumpColoured(cell._card, Joker) ? kTrumpTint : Color{1, 1, 1, 1});
+    cell.SetTint(IsTrumpColoured(cell._card, Joker()) ? kTrumpTint : Color{1, 1, 1, 1});
     cell.DORotate({}, 0.43).SetDelay(0.07).SetEase(Ease::OutExpo);
     cell.DOScale({1, 1}, 0.5);
     CardCell* c = &cell;
@@ -796,7 +832,7 @@ void CardDistribution::RobotThrowCard(int id) {
     }
     cell->ShowFace();
     cell->SetName("played_" + CardName(cell->_card));
-    if (IsTrumpColoured(cell->_card, Joker)) cell->SetTint(kTrumpTint);
+    if (IsTrumpColoured(cell->_card, Joker())) cell->SetTint(kTrumpTint);
     cell->KillTweens();
     cell->SetParent(DeckcardParent, false);
     cell->position = AreaPoint(*AllUserCardParent[id]);

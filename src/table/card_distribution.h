@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -46,13 +47,21 @@ public:
     std::vector<CardCell*> _DeckCARDCELLlist;  // the trick on the table, in play order
     std::vector<CardCell*> SelectedCards;      // the user's raised cards, in the order raised
 
-    // --- the table's view of the hand (set at the moments the flow reaches them)
+    // --- the table's view of the hand
     int Bidder_Turn = -1, First_Turn = -1, _first = 0, totalcard_dist = 0, bidRound = 0;
-    int HighestBid = -1, HighestBidderId = -1;
-    bool isMisere = false, isOpenMisere = false;
-    CardType Joker = CardType::N;
-    bool isRedJoker = false, isBlackJoker = false;
-    int contractBid = 0;
+    // The auction and the contract as the table shows them, read from the rules engine: the
+    // contract from the moment the table settles it on screen, and nothing once the hand's result
+    // is declared or a hand that everybody passed is cleared.
+    int HighestBid() const;
+    int HighestBidderId() const;
+    bool isMisere() const;
+    bool isOpenMisere() const;
+    CardType Joker() const;
+    bool isRedJoker() const;
+    bool isBlackJoker() const;
+    int contractBid() const;
+    // The hand's result is declared: the table shows no auction or contract until the next deal.
+    void ResultDeclared() { shown_ = Shown::Nothing; }
     bool isCardThrown = false;  // the user is choosing the three discards
     int selectThrowCounter = 3;
     int collectedTricks = 0;
@@ -118,7 +127,13 @@ private:
     void LoadDeckFromGS();
     void AutoplayStep();
 
+    // How far the table has shown the hand it holds: its auction from the deal, its contract from
+    // the settling on screen (a second after the rules engine settled it).
+    enum class Shown : std::uint8_t { Nothing, Auction, Contract };
+    const Hand* ShownHand(Shown stage) const;  // the hand, if shown at least that far
+
     PlayingScript& table_;
+    Shown shown_ = Shown::Nothing;
     bool awaitingBid_ = false;
     int awaitedSeat_ = -1;
     bool trickPending_ = false;  // the last move completed a trick; it is collected next turn

@@ -1,10 +1,10 @@
 #include "table/playing_script.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/gs.h"
 #include "core/helpers.h"
+#include "core/settlement.h"
 #include "engine/score.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
@@ -169,11 +169,15 @@ void PlayingScript::CollectBootAmount() {
     GS& gs = *GS::Inst;
     gs.PlaySFX(2);
     GameTimerText->Text().text = "Collecting Entry Fees..";
-    const double boot = gs._tableInfo.boot_amount;
-    for (std::size_t seat = 0; seat < gs._playersUIInfo.size() && seat < 4; ++seat) {
+    const std::size_t seated = std::min<std::size_t>(gs._playersUIInfo.size(), 4);
+    std::array<SeatChips, 4> seats{};
+    for (std::size_t seat = 0; seat < seated; ++seat)
+        if (PlayerRef player = gs._playersUIInfo[seat].info) seats[seat] = {player->id, player->chip};
+    seats = TakeEntryFees(seats, gs._tableInfo.boot_amount);
+    for (std::size_t seat = 0; seat < seated; ++seat) {
         PlayerRef player = gs._playersUIInfo[seat].info;
         if (!player) continue;
-        player->chip -= boot;
+        player->chip = seats[seat].chip;
         if (seat == 0) {
             gs._profileInfo.myInfo = player;
             if (player->chip > player->highChip) player->highChip = player->chip;
@@ -227,39 +231,34 @@ void PlayingScript::ShowCounter(Node* counterText, bool on) {
     if (counterText && counterText->Parent()) counterText->Parent()->active = on;
 }
 
-int PlayingScript::CounterValue(const Node* counterText) {
-    return counterText && counterText->text() ? std::atoi(counterText->text()->text.c_str()) : 0;
-}
-
 void PlayingScript::SetMyTurn(bool on) {
     isMyTurn = on;
     if (turnHint) turnHint->active = on;
 }
 
 void PlayingScript::UpdatePlayerHandCount(int seat) {
-    if (seat < 0 || seat > 3) return;
-    PlayerRend* rend = fourPlayers[std::size_t(seat)];
-    rend->handCount->Text().text = std::to_string(CounterValue(rend->handCount) + 1);
-    const bool us = IsUsSeat(seat);
-    int& side = us ? usCount : themCount;
-    ++side;
-    const std::string text = std::to_string(side) + "/" + std::to_string(engine ? engine->contractBid : 0);
-    rend->BidHandCount->Text().text = text;
-    fourPlayers[std::size_t(PartnerOf(seat))]->BidHandCount->Text().text = text;
+    if (seat < 0 || seat > 3 || !engine || !engine->HasHand()) return;
+    const Hand& hand = engine->hand();
+    const int partner = PartnerOf(seat);
+    fourPlayers[std::size_t(seat)]->handCount->Text().text = std::to_string(hand.handCount(seat));
+    const int side = hand.handCount(seat) + hand.handCount(partner);
+    const std::string text = std::to_string(side) + "/" + std::to_string(engine->contractBid());
+    fourPlayers[std::size_t(seat)]->BidHandCount->Text().text = text;
+    fourPlayers[std::size_t(partner)]->BidHandCount->Text().text = text;
 }
 
 void PlayingScript::ShowContract() {
-    if (!engine || engine->HighestBidderId < 0 || engine->HighestBid < 0) {
+    if (!engine || engine->HighestBidderId() < 0 || engine->HighestBid() < 0) {
         contractText->Text().text = "";
         return;
     }
-    const int seat = engine->HighestBidderId;
+    const int seat = engine->HighestBidderId();
     const auto& seats = GS::Inst->_playersUIInfo;
     const std::string who = seat == 0 ? "You"
                                       : (std::size_t(seat) < seats.size() && seats[std::size_t(seat)].info
                                              ? seats[std::size_t(seat)].info->username
                                              : "");
-    contractText->Text().text = "Contract " + table::BidText(engine->HighestBid) + " · " + who;
+    contractText->Text().text = "Contract " + table::BidText(engine->HighestBid()) + " · " + who;
 }
 
 void PlayingScript::OnHeaderButtonClick(const std::string& id) {
@@ -305,13 +304,13 @@ void PlayingScript::DeclareResult() {
     GS& gs = *GS::Inst;
     isPlaying = false;
     SetMyTurn(false);
-    int counts[4];
-    for (int s = 0; s < 4; ++s) counts[s] = CounterValue(fourPlayers[std::size_t(s)]->handCount);
-    LogInfo("US- " + std::to_string(counts[0] + counts[2]) + " THEM- " +
-            std::to_string(counts[1] + counts[3]));
-
     // The rules engine has scored the hand and put the line on its sheet.
     const Game& game = engine->game;
+    if (game.hasHand()) {
+        const Hand& hand = game.hand();
+        LogInfo("US- " + std::to_string(hand.handCount(0) + hand.handCount(2)) + " THEM- " +
+                std::to_string(hand.handCount(1) + hand.handCount(3)));
+    }
     const ScorePair handScore = game.hasHand() ? game.hand().score() : ScorePair{};
     usPoints = handScore.us;
     themPoints = handScore.them;
@@ -334,12 +333,7 @@ void PlayingScript::DeclareResult() {
     info.extraThreeCardCount = 3;
     info._isThreeCardThrown = false;
     engine->selectThrowCounter = 3;
-    engine->HighestBid = engine->HighestBidderId = -1;
-    engine->isMisere = engine->isOpenMisere = false;
-    engine->Joker = CardType::N;
-    engine->isRedJoker = engine->isBlackJoker = false;
-    engine->contractBid = 0;
-    usCount = themCount = 0;
+    engine->ResultDeclared();
     for (PlayerRend* rend : fourPlayers) {
         rend->BidHandCount->Text().text = std::string("0/0");
         rend->handCount->Text().text = std::string(1, '0');

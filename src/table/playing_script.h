@@ -27,7 +27,6 @@ public:
     Node* tableBG = nullptr;
     Node* PlayingPrefebParent = nullptr;  // the popup layer
     std::array<PlayerRend*, 4> fourPlayers{};
-    std::array<PlayerRend*, 4>& PlayerRendList = fourPlayers;
     Node* GameTimerLabel = nullptr;  // the banner shown while the fee is collected
     Node* GameTimerText = nullptr;
     Node* BootAmountText = nullptr;
@@ -51,12 +50,13 @@ public:
     bool isGameOver = false;
     bool winnerDeclared = false;  // the payout and statistics of this game are done
     std::array<TablePlayerInfo, 4> PlayersData{};
-    int usCount = 0, themCount = 0;
     int usPoints = 0, themPoints = 0, usFinalPoint = 0, themFinalPoint = 0, winner = -1;
     double pot = 0;  // what BootAmountText shows once the fee is in
     std::vector<Node*> CoinsList;
 
     // --- operations
+    // A trick collected for `seat`: its count and its side's count against the contract, as the
+    // rules engine counts them.
     void UpdatePlayerHandCount(int seat);
     void OnHeaderButtonClick(const std::string& id);
     void DeclareResult();
@@ -67,7 +67,6 @@ public:
 
     // Counter displays: each text sits in a pill that is shown or hidden with it.
     static void ShowCounter(Node* counterText, bool on);
-    static int CounterValue(const Node* counterText);
 
 private:
     void BuildTable();

@@ -4,6 +4,7 @@
 
 #include "core/gs.h"
 #include "core/helpers.h"
+#include "core/settlement.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -140,12 +141,12 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
             std::string line =
                 "US " + signedText(table->usPoints) + "  ·  THEM " + signedText(table->themPoints);
             const CardDistribution* cd = CardDistribution::Inst;
-            if (cd && cd->HighestBidderId >= 0 && cd->HighestBid >= 0) {
-                const int seat = cd->HighestBidderId;
+            if (cd && cd->HighestBidderId() >= 0 && cd->HighestBid() >= 0) {
+                const int seat = cd->HighestBidderId();
                 const bool made = (seat % 2 == 0 ? table->usPoints : table->themPoints) > 0;
                 const std::string who =
                     seat == 0 ? std::string("Your") : playerName[std::size_t(seat)]->Text().text + "'s";
-                line = who + " " + table::BidText(cd->HighestBid) + (made ? " made" : " failed") + "  ·  " +
+                line = who + " " + table::BidText(cd->HighestBid()) + (made ? " made" : " failed") + "  ·  " +
                        line;
             }
             payoutText->Text().text = line;
@@ -186,48 +187,68 @@ void ScoreCard::ShowResult() {
         msg->active = true;
     }
     const double boot = GS::Inst ? GS::Inst->_tableInfo.boot_amount : 0;
-    payoutText->Text().text = usWon ? "You won the game! +" + FormatNumber(boot * 4 * 0.5) + " chips"
+    payoutText->Text().text = usWon ? "You won the game! +" + FormatNumber(WinnersShare(boot)) + " chips"
                                     : "THEM won the game. Better luck next time!";
     particle->active = usWon;
     if (usWon) particle->Burst(60, 150, 420, 1.6f);
 }
 
+namespace {
+
+// The game's end as plain values, from the table and the profile.
+SettlementInput SettlementOf(const PlayingScript& table, const GS& gs) {
+    SettlementInput in;
+    const PlayerDetail& me = *gs._profileInfo.myInfo;
+    in.seats[0] = {me.id, me.chip};
+    for (std::size_t seat = 1; seat < 4 && seat < gs._playersUIInfo.size(); ++seat)
+        if (const PlayerRef& robot = gs._playersUIInfo[seat].info) in.seats[seat] = {robot->id, robot->chip};
+    in.boot = gs._tableInfo.boot_amount;
+    in.winner = table.winner;
+    const UserStatistics& stats = gs._profileInfo.userStatistic;
+    in.stats = {stats.totalGameWon, stats.totalGameLoss, stats.highestChipsLevel};
+    in.levelTargets = LevelWinTargets();
+    // The result is paid and counted once per game, however often the card is shown afterwards.
+    in.alreadySettled = table.winnerDeclared;
+    return in;
+}
+
+// Every effect of a settled game, in one place: the chips, the statistics, the level flag, the
+// sound, the quests, the save.
+void ApplySettlement(const Settlement& settlement, PlayingScript& table, GS& gs) {
+    table.winnerDeclared = true;
+    LogInfo("winner " + std::to_string(table.winner));
+    LogInfo(settlement.usWon ? "win" : "loss");
+    gs._profileInfo.myInfo->chip = settlement.seats[0].chip;
+    for (std::size_t seat = 1; seat < 4 && seat < gs._playersUIInfo.size(); ++seat)
+        if (const PlayerRef& robot = gs._playersUIInfo[seat].info) robot->chip = settlement.seats[seat].chip;
+    UserStatistics& stats = gs._profileInfo.userStatistic;
+    stats.totalGameWon = settlement.stats.totalGameWon;
+    stats.totalGameLoss = settlement.stats.totalGameLoss;
+    stats.highestChipsLevel = settlement.stats.highestChipsLevel;
+    if (settlement.writePendingLevel) {
+        KeyValueStore& store = *Runtime::Get().GetServices().store;
+        store.SetInt("pendingLevel", 0);
+        store.Flush();
+    }
+    if (settlement.usWon)
+        gs.PlaySFX(6);
+    else
+        PlayClip("sounds/lose.wav");
+    for (const QuestReport& quest : settlement.quests) Quest(quest.questType, quest.value);
+    // Written at once: a closed or killed application never loses a finished game.
+    gs.SaveProfileNow();
+    table.RefreshSeats();
+}
+
+}  // namespace
+
 void ScoreCard::DeclareWinner() {
     ShowResult();
     PlayingScript* table = PlayingScript::Inst;
     GS* gs = GS::Inst;
-    // The result is paid and counted once per game, however often the card is shown afterwards.
-    if (!table || !gs || table->winnerDeclared) return;
-    table->winnerDeclared = true;
-    LogInfo("winner " + std::to_string(table->winner));
-    UserStatistics& stats = gs->_profileInfo.userStatistic;
-    PlayerDetail& me = *gs->_profileInfo.myInfo;
-    const double boot = gs->_tableInfo.boot_amount;
-    if (table->winner == 1) {
-        LogInfo("loss");
-        ++stats.totalGameLoss;
-        PlayClip("sounds/lose.wav");
-    } else {
-        LogInfo("win");
-        me.chip += boot * 4 * 0.5;
-        ++stats.totalGameWon;
-        KeyValueStore& store = *Runtime::Get().GetServices().store;
-        for (int target : LevelWinTargets())
-            if (target == stats.totalGameWon) {
-                store.SetInt("pendingLevel", 0);
-                store.Flush();
-            }
-        if (me.chip > stats.highestChipsLevel) stats.highestChipsLevel = me.chip;
-        Quest(kQuestWon5Game, 1);
-        Quest(kQuestWon10Game, 1);
-        gs->PlaySFX(6);
-    }
-    Quest(kQuestPlay5Game, 1);
-    Quest(kQuestPlay10Game, 1);
-    if (boot == 20000) Quest(kQuestPlay20Master, 1);
-    // Written at once: a closed or killed application never loses a finished game.
-    gs->SaveProfileNow();
-    table->RefreshSeats();
+    if (!table || !gs) return;
+    const Settlement settlement = SettleGame(SettlementOf(*table, *gs));
+    if (settlement.settled) ApplySettlement(settlement, *table, *gs);
 }
 
 void ScoreCard::OnButtonClick(const std::string& id) {

@@ -53,12 +53,12 @@ Json TableSnapshot() {
     t["Bidder_Turn"] = cd->Bidder_Turn;
     t["First_Turn"] = cd->First_Turn;
     t["bidRound"] = cd->bidRound;
-    t["HighestBid"] = cd->HighestBid;
-    t["HighestBidderId"] = cd->HighestBidderId;
-    t["Joker"] = int(cd->Joker);
-    t["contractBid"] = cd->contractBid;
-    t["isMisere"] = cd->isMisere;
-    t["isOpenMisere"] = cd->isOpenMisere;
+    t["HighestBid"] = cd->HighestBid();
+    t["HighestBidderId"] = cd->HighestBidderId();
+    t["Joker"] = int(cd->Joker());
+    t["contractBid"] = cd->contractBid();
+    t["isMisere"] = cd->isMisere();
+    t["isOpenMisere"] = cd->isOpenMisere();
     Json pass = Json::array();
     for (PlayerRend* rend : table->fourPlayers) pass.push_back(rend->passMsg->Text().text);
     t["passMsg"] = pass;

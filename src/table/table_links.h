@@ -2,6 +2,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/settlement.h"  // the quest kinds a game's end reports
+
 namespace fh {
 
 class Node;
@@ -26,13 +28,6 @@ struct TableLinks {
     // Advertising: the banner takes the bottom of the screen while this holds.
     std::function<bool()> adsEnabled;
 };
-
-// Quest kinds the table reports at a game's end.
-inline constexpr int kQuestPlay5Game = 1;
-inline constexpr int kQuestPlay10Game = 2;
-inline constexpr int kQuestWon5Game = 3;
-inline constexpr int kQuestWon10Game = 4;
-inline constexpr int kQuestPlay20Master = 7;
 
 // The win counts at which the ten level bands are reached.
 std::vector<int> LevelWinTargets();

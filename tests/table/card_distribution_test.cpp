@@ -56,7 +56,7 @@ TEST_F(TableFlowTest, UnplayableCardsIgnoreTapsAndADoubleTapMustBeQuick) {
     std::string playable, unplayable, unplayableTrump;
     for (CardCell* c : Engine().UserCards) {
         const bool follows = c->_card.card_type == led.card_type;
-        const bool trump = IsTrumpColoured(c->_card, Engine().Joker);
+        const bool trump = IsTrumpColoured(c->_card, Engine().Joker());
         EXPECT_EQ(c->card_btn, follows) << CardName(c->_card);
         const Color tint = follows ? (trump ? HexToColor("8FE6FFFF") : Color{1, 1, 1, 1})
                                    : (trump ? HexToColor("67A5B7FF") : HexToColor("B8B8B8FF"));
@@ -233,9 +233,9 @@ TEST_F(TableFlowTest, AUserMisereSendsThePartnersHandAwayAndTricksGoRoundThreeSe
     Tap("misere");
     Tap("playMisere");
     ASSERT_TRUE(AdvanceUntil([&] { return Engine().isCardThrown; }));
-    EXPECT_TRUE(Engine().isMisere);
-    EXPECT_EQ(Engine().Joker, CardType::N);
-    EXPECT_EQ(Engine().contractBid, 0);
+    EXPECT_TRUE(Engine().isMisere());
+    EXPECT_EQ(Engine().Joker(), CardType::N);
+    EXPECT_EQ(Engine().contractBid(), 0);
     EXPECT_EQ(Table().fourPlayers[0]->miseres->Text().text, "Misère");
     EXPECT_EQ(Table().fourPlayers[0]->joker->Text().text, "NT");
     const std::vector<std::string> hand = UserHand();
@@ -261,7 +261,7 @@ TEST_F(TableFlowTest, AUserMisereSendsThePartnersHandAwayAndTricksGoRoundThreeSe
     if (!failed) {
         EXPECT_EQ(tricks.size(), 10u);
     }
-    EXPECT_FALSE(Engine().isMisere);  // cleared with the hand
+    EXPECT_FALSE(Engine().isMisere());  // cleared with the hand
 }
 
 // Every seat passes on this deal, however often it is dealt again.
@@ -293,11 +293,41 @@ TEST_F(TableTest, FourPassesClearTheHandsAfterASecondAndDealAgainAfterAnother) {
         EXPECT_FALSE(rend->passMsg->active);
         EXPECT_EQ(rend->passMsg->Text().text, "pass");
     }
-    EXPECT_EQ(Engine().HighestBid, -1);
+    EXPECT_EQ(Engine().HighestBid(), -1);
     Advance(1.0);
     EXPECT_EQ(Engine().Bidder_Turn, 1);  // the first bidder moves on
     EXPECT_EQ(Engine().hand().phase(), Phase::Auction);
     EXPECT_FALSE(Engine().userTempCard.empty());  // the deal is under way
+}
+
+// What the table shows of an auction that everybody passed, as the protocol reads it: the rules
+// engine clears the auction at the fourth pass, the table a second later.
+TEST_F(TableTest, FourPassesShowTheLastPassAsTheHighestBidderUntilTheSeatsClear) {
+    SeatTable();
+    UseDeck(kAllPassDeal);
+    auto shown = [] {
+        const auto t = TableSnapshot();
+        return std::vector<nlohmann::ordered_json>{t["HighestBid"],  t["HighestBidderId"], t["Joker"],
+                                                   t["contractBid"], t["isMisere"],        t["isOpenMisere"]};
+    };
+    using J = nlohmann::ordered_json;
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().HasHand(); }, 10));
+    EXPECT_EQ(shown(), (std::vector<J>{-1, -1, int(CardType::N), 0, false, false}));
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (BidBoxOpen()) Tap("pass");
+        return Engine().hand().bids().size() == 1;
+    }));
+    // Nobody has bid: the opening pass is recorded as the highest bidder, with no bid.
+    EXPECT_EQ(shown(), (std::vector<J>{-1, 0, int(CardType::N), 0, false, false}));
+    ASSERT_TRUE(AdvanceUntil([&] {
+        if (BidBoxOpen()) Tap("pass");
+        return Engine().hand().phase() == Phase::Redeal;
+    }));
+    EXPECT_EQ(Engine().hand().HighestBidderId(), -1);
+    EXPECT_EQ(shown(), (std::vector<J>{-1, 3, int(CardType::N), 0, false, false}));
+    Advance(1.1);  // the seats cleared, the next deal not yet begun
+    EXPECT_TRUE(UserHand().empty());
+    EXPECT_EQ(shown(), (std::vector<J>{-1, -1, int(CardType::N), 0, false, false}));
 }
 
 }  // namespace fh::test

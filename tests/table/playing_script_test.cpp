@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 #include "core/helpers.h"
 #include "platform/store.h"
 #include "table/table_automation.h"
@@ -47,32 +50,55 @@ TEST_F(TableTest, EntryFeeAt700ChipsLeaves200SavedAndThePotCountsUpTo2000) {
 
 TEST_F(TableTest, ATrickWonRaisesTheSeatAndWritesTheSideCountIntoBothPartners) {
     SeatTable();
-    Engine().contractBid = 8;
-    struct Step {
-        int seat;
-        std::array<const char*, 4> handCount, bidHandCount;
-    };
-    const Step steps[] = {
-        {2, {"0", "0", "1", "0"}, {"1/8", "0/0", "1/8", "0/0"}},
-        {2, {"0", "0", "2", "0"}, {"2/8", "0/0", "2/8", "0/0"}},
-        {3, {"0", "0", "2", "1"}, {"2/8", "1/8", "2/8", "1/8"}},
-        {0, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},
-        {4, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},  // not a seat: nothing
-        {-1, {"1", "0", "2", "1"}, {"3/8", "1/8", "3/8", "1/8"}},
-    };
-    for (const Step& step : steps) {
-        Table().UpdatePlayerHandCount(step.seat);
-        for (int s = 0; s < 4; ++s) {
-            EXPECT_EQ(Table().fourPlayers[std::size_t(s)]->handCount->Text().text,
-                      step.handCount[std::size_t(s)])
-                << "after seat " << step.seat << ", seat " << s;
-            EXPECT_EQ(Table().fourPlayers[std::size_t(s)]->BidHandCount->Text().text,
-                      step.bidHandCount[std::size_t(s)])
-                << "after seat " << step.seat << ", seat " << s;
+    UseDeck(kFixedDeal);
+    SetAutoplay(true);
+    using Texts = std::array<std::string, 4>;
+    auto shown = [&] {
+        std::pair<Texts, Texts> texts;
+        for (std::size_t s = 0; s < 4; ++s) {
+            texts.first[s] = Table().fourPlayers[s]->handCount->Text().text;
+            texts.second[s] = Table().fourPlayers[s]->BidHandCount->Text().text;
         }
-    }
-    EXPECT_EQ(Table().usCount, 3);
-    EXPECT_EQ(Table().themCount, 1);
+        return texts;
+    };
+    // From the tricks collected so far: each seat's own count, and a side's count against the
+    // contract in both partners once the side has a trick (the contractor shows it from the start).
+    auto expected = [&](int collected) {
+        std::array<int, 4> won{};
+        for (int i = 0; i < collected; ++i)
+            ++won[std::size_t(Engine().hand().tricks()[std::size_t(i)].winner)];
+        const int contract = Engine().contractBid();
+        std::pair<Texts, Texts> texts;
+        for (int s = 0; s < 4; ++s) {
+            const int side = won[std::size_t(s)] + won[std::size_t((s + 2) % 4)];
+            const bool counting = side > 0 || s == Engine().HighestBidderId();
+            texts.first[std::size_t(s)] = std::to_string(won[std::size_t(s)]);
+            texts.second[std::size_t(s)] =
+                std::to_string(side) + '/' + std::to_string(counting ? contract : 0);
+        }
+        return texts;
+    };
+    int checked = 0;
+    std::set<int> winners;
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            if (Table().isPlaying && Engine().HasHand() && Engine().collectedTricks > checked) {
+                checked = Engine().collectedTricks;
+                winners.insert(Engine().hand().tricks()[std::size_t(checked - 1)].winner);
+                EXPECT_EQ(shown(), expected(checked)) << "after trick " << checked;
+                for (int notASeat : {4, -1}) {
+                    Table().UpdatePlayerHandCount(notASeat);
+                    EXPECT_EQ(shown(), expected(checked)) << notASeat;
+                }
+            }
+            return Table().PlayingRound == 1;
+        },
+        200));
+    EXPECT_GE(checked, 1);
+    EXPECT_EQ(checked, int(Engine().hand().tricks().size()));
+    EXPECT_GE(winners.size(), 2u) << "the deal gives tricks to more than one seat";
+    // The result declared, every counter starts again from nothing.
+    EXPECT_EQ(shown(), (std::pair<Texts, Texts>{{"0", "0", "0", "0"}, {"0/0", "0/0", "0/0", "0/0"}}));
 }
 
 TEST_F(TableTest, ExitThenYesReturnsToTheLobbyWithTheFeeKept) {

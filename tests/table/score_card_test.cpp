@@ -109,6 +109,43 @@ TEST_P(FinishedGameTest, TheWinnerIsPaidAndCountedOnceAndAFinishedGameDealsNoMor
     EXPECT_EQ(n, records.size());
 }
 
+TEST_F(GameEndTest, AFinishedGameShownThreeTimesReportsItsQuestsAndLevelOnceAndNeverPaysARobot) {
+    std::vector<std::pair<int, int>> quests;
+    TableLinks::Get().updateQuest = [&](int type, int value) { quests.emplace_back(type, value); };
+    SeatTable();
+    Gs()._profileInfo.userStatistic.totalGameWon = 4;  // a win now reaches the first level band
+    std::vector<double> robotChips;
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().HasHand(); }, 10));  // the fees are in
+    for (std::size_t seat = 1; seat < 4; ++seat) robotChips.push_back(Gs()._playersUIInfo[seat].info->chip);
+    PlayToTheEnd();
+    const bool usWon = Table().winner == 0;
+    const std::vector<std::pair<int, int>> once =
+        usWon ? std::vector<std::pair<int, int>>{{kQuestWon5Game, 1},
+                                                 {kQuestWon10Game, 1},
+                                                 {kQuestPlay5Game, 1},
+                                                 {kQuestPlay10Game, 1}}
+              : std::vector<std::pair<int, int>>{{kQuestPlay5Game, 1}, {kQuestPlay10Game, 1}};
+    EXPECT_EQ(quests, once);
+    EXPECT_EQ(store.Get("pendingLevel").has_value(), usWon);
+    store.DeleteKey("pendingLevel");
+    const double chips = Gs()._profileInfo.myInfo->chip;
+
+    for (int showing = 0; showing < 2; ++showing) {
+        runtime->Back();
+        Advance(3);
+        ASSERT_FALSE(ScoreCardOpen());
+        Tap("scoreCard");
+        Advance(1);
+        ASSERT_TRUE(ScoreCardOpen());
+        EXPECT_TRUE(ScoreCard::Inst->winMsgImg[0]->active);
+    }
+    EXPECT_EQ(quests, once);
+    EXPECT_FALSE(store.Get("pendingLevel").has_value());
+    EXPECT_EQ(Gs()._profileInfo.myInfo->chip, chips);
+    for (std::size_t seat = 1; seat < 4; ++seat)
+        EXPECT_EQ(Gs()._playersUIInfo[seat].info->chip, robotChips[seat - 1]) << "seat " << seat;
+}
+
 TEST_F(GameEndTest, PlayAgainKeepsTheSeatsUntilARobotCannotPayAndThenSeatsAfresh) {
     SeatTable();
     const std::vector<int> seated = RobotIds();
