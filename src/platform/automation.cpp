@@ -103,9 +103,9 @@ void Automation::Pump() {
     }
 }
 
-void Automation::Answer(Json answer) {
+void Automation::Answer(Json fields) {
     Json out{{"ok", true}};
-    for (auto& [key, value] : answer.items()) out[key] = value;
+    for (auto& [key, value] : fields.items()) out[key] = value;
     write_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
