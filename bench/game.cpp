@@ -79,7 +79,7 @@ struct Session {
         host = std::make_unique<HeadlessHost>(*runtime, p.renderer.get());
         automation =
             std::make_unique<Automation>(*runtime, *host, [this](const std::string& line) { answer = line; });
-        automation->hooks = hooks;
+        automation->Install(hooks);
     }
     void Send(const char* line) {
         automation->Feed(line);
@@ -111,7 +111,8 @@ int PlayOneGame(std::uint64_t seed) {
     // A game lasts some 500 s of game time; at its end the score card waits and the host skips
     // the idle rest in one step.
     game.Send(R"({"cmd":"advance","seconds":3600})");
-    const auto snapshot = nlohmann::json::parse(game.hooks.hands ? game.hooks.hands().dump() : "[]");
+    game.Send(R"({"cmd":"hands"})");
+    const auto snapshot = nlohmann::json::parse(game.answer)["hands"];
     nlohmann::ordered_json state;
     game.hooks.fillSnapshot(state);
     if (!state["table"].is_object() || !state["table"]["isGameOver"].get<bool>())

@@ -25,8 +25,7 @@ AutomationGameHooks InstallGame(Runtime& runtime) {
         s["alerts"] = alerts;
         s["table"] = TableSnapshot();
     };
-    hooks.hands = TableHands;
-    hooks.autoplay = SetAutoplay;
+    AddTableCommands(hooks);
     return hooks;
 }
 

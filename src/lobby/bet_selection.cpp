@@ -54,6 +54,7 @@ BetSelection::BetSelection() : Popup("BetSelection", Inst, this) {
     betSlider->size = {600, 44};
     SliderPart& slider = betSlider->Slider();
     slider.wholeNumbers = true;
+    slider.fillColor = look::kGold;
     slider.onValueChanged = [this](float) { OnValueUpdate(); };
     AddLabel(*popup, "min", FormatNumber(GS::betOptions.front()), look::kSmall, {-270, -8}, {120, 22},
              {1, 1, 1, 0.75f});

@@ -52,6 +52,33 @@ std::vector<Node*> Automation::Match(Node& root, const std::string& path) {
     return active.empty() ? all : active;
 }
 
+Automation::Automation(Runtime& runtime, AutomationHost& host, std::function<void(const std::string&)> write)
+    : runtime_(runtime), host_(host), write_(std::move(write)) {
+    using Own = void (Automation::*)(const Json&);
+    static constexpr std::pair<const char*, Own> kOwn[] = {
+        {"state", &Automation::State},       {"nodes", &Automation::Nodes},
+        {"drag", &Automation::Drag},         {"key", &Automation::Key},
+        {"text", &Automation::Text},         {"node", &Automation::NodeInfo},
+        {"clock", &Automation::Clock},       {"network", &Automation::Network},
+        {"advance", &Automation::Advance},   {"screenshot", &Automation::Screenshot},
+        {"setstore", &Automation::SetStore}, {"deletestore", &Automation::DeleteStore},
+        {"quit", &Automation::Quit},
+    };
+    for (auto [name, own] : kOwn)
+        AddCommand(name, [own](Automation& a, const Json& command) { (a.*own)(command); });
+    AddCommand("tap", [](Automation& a, const Json& command) { a.Tap(command, false); });
+    AddCommand("doubletap", [](Automation& a, const Json& command) { a.Tap(command, true); });
+}
+
+void Automation::Install(AutomationGameHooks hooks) {
+    fillSnapshot_ = std::move(hooks.fillSnapshot);
+    for (auto& [name, handler] : hooks.commands) AddCommand(std::move(name), std::move(handler));
+}
+
+void Automation::AddCommand(std::string name, AutomationCommand handler) {
+    commands_[std::move(name)] = std::move(handler);
+}
+
 void Automation::Feed(const std::string& line) {
     queue_.push_back(line);
     Pump();
@@ -76,9 +103,9 @@ void Automation::Pump() {
     }
 }
 
-void Automation::Answer(Json answer) {
+void Automation::Answer(Json fields) {
     Json out{{"ok", true}};
-    for (auto& [key, value] : answer.items()) out[key] = value;
+    for (auto& [key, value] : fields.items()) out[key] = value;
     write_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -150,166 +177,167 @@ Automation::Json Automation::Snapshot() {
     s["analytics"] = analytics;
     events.Clear();
     s["table"] = nullptr;
-    if (hooks.fillSnapshot) hooks.fillSnapshot(s);
+    if (fillSnapshot_) fillSnapshot_(s);
     return s;
 }
 
 void Automation::Handle(const Json& command) {
     const std::string cmd = command.value("cmd", "");
-    Services& services = runtime_.GetServices();
+    auto it = commands_.find(cmd);
+    if (it == commands_.end()) return Fail("unknown command: " + cmd);
+    // A copy: a handler may replace its own entry.
+    AutomationCommand handler = it->second;
+    handler(*this, command);
+}
+
+void Automation::Wait(double seconds, std::function<void()> then) {
+    busy_ = true;
+    host_.RunFor(seconds, [this, then = std::move(then)] {
+        busy_ = false;
+        then();
+        Pump();
+    });
+}
+
+void Automation::State(const Json&) {
+    Answer(Snapshot());
+}
+
+void Automation::Nodes(const Json&) {
+    Json nodes = Json::array();
+    for (Node* n : runtime_.GetInput().InteractiveNodes())
+        nodes.push_back(Json{{"path", n->Path()},
+                             {"label", n->Label()},
+                             {"rect", RectJson(n->ScreenRect())},
+                             {"interactable", n->InteractableInHierarchy()}});
+    Answer(Json{{"nodes", nodes}});
+}
+
+void Automation::Tap(const Json& command, bool twice) {
     Input& input = runtime_.GetInput();
+    Vec2 at;
+    if (command.contains("path")) {
+        std::string error;
+        Node* node = Resolve(command, error);
+        if (!node) return Fail(error);
+        if (!node->ActiveInHierarchy()) return Fail("node is not active: " + node->Path());
+        at = Centre(*node);
+    } else if (command.contains("x") && command.contains("y")) {
+        at = {command["x"].get<float>(), command["y"].get<float>()};
+    } else {
+        return Fail("tap needs \"path\" or \"x\" and \"y\"");
+    }
+    input.PointerDown(at);
+    input.PointerUp(at);
+    if (!twice) return Answer();
+    Wait(0.1, [this, at] {
+        runtime_.GetInput().PointerDown(at);
+        runtime_.GetInput().PointerUp(at);
+        Answer();
+    });
+}
+
+void Automation::Drag(const Json& command) {
     std::string error;
+    Node* node = Resolve(command, error);
+    if (!node) return Fail(error);
+    if (!command.contains("to") || !command["to"].is_array() || command["to"].size() != 2)
+        return Fail("drag needs \"to\":[x,y]");
+    Input& input = runtime_.GetInput();
+    Vec2 from = Centre(*node);
+    Vec2 to{command["to"][0].get<float>(), command["to"][1].get<float>()};
+    input.PointerDown(from);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) input.PointerMove(from + (to - from) * (float(i) / kSteps));
+    input.PointerUp(to);
+    Answer();
+}
 
-    if (cmd == "state") return Answer(Snapshot());
+void Automation::Key(const Json& command) {
+    if (command.value("key", "") != "back") return Fail("unknown key");
+    runtime_.Back();
+    Answer();
+}
 
-    if (cmd == "nodes") {
-        Json nodes = Json::array();
-        for (Node* n : input.InteractiveNodes())
-            nodes.push_back(Json{{"path", n->Path()},
-                                 {"label", n->Label()},
-                                 {"rect", RectJson(n->ScreenRect())},
-                                 {"interactable", n->InteractableInHierarchy()}});
-        return Answer(Json{{"nodes", nodes}});
+void Automation::Text(const Json& command) {
+    if (!command.contains("text") || !command["text"].is_string()) return Fail("missing \"text\"");
+    if (!runtime_.GetInput().TypeText(command["text"], true)) return Fail("no text input has the focus");
+    Answer();
+}
+
+void Automation::NodeInfo(const Json& command) {
+    std::string error;
+    Node* node = Resolve(command, error);
+    if (!node) return Fail(error);
+    Answer(Json{{"node", Describe(*node)}});
+}
+
+void Automation::Clock(const Json& command) {
+    WallClock& clock = *runtime_.GetServices().clock;
+    if (!host_.IsHeadless()) return Fail("the clock can be set only headless");
+    if (command.contains("set")) {
+        if (!command["set"].is_string() || !clock.Set(command["set"].get<std::string>()))
+            return Fail("clock set needs \"YYYY-MM-DD HH:MM:SS\"");
+    } else if (command.contains("shift") && command["shift"].is_number()) {
+        clock.Shift(command["shift"].get<double>());
+    } else {
+        return Fail("clock needs \"set\" or \"shift\"");
     }
+    Answer(Json{{"clock", clock.Now()}});
+}
 
-    if (cmd == "tap" || cmd == "doubletap") {
-        Vec2 at;
-        if (command.contains("path")) {
-            Node* node = Resolve(command, error);
-            if (!node) return Fail(error);
-            if (!node->ActiveInHierarchy()) return Fail("node is not active: " + node->Path());
-            at = Centre(*node);
-        } else if (command.contains("x") && command.contains("y")) {
-            at = {command["x"].get<float>(), command["y"].get<float>()};
-        } else {
-            return Fail("tap needs \"path\" or \"x\" and \"y\"");
-        }
-        input.PointerDown(at);
-        input.PointerUp(at);
-        if (cmd == "tap") return Answer({});
-        busy_ = true;
-        host_.RunFor(0.1, [this, at] {
-            runtime_.GetInput().PointerDown(at);
-            runtime_.GetInput().PointerUp(at);
-            busy_ = false;
-            Answer({});
-            Pump();
-        });
-        return;
-    }
+void Automation::Network(const Json& command) {
+    if (!command.contains("reachable") || !command["reachable"].is_boolean())
+        return Fail("network needs \"reachable\":true|false");
+    bool reachable = command["reachable"];
+    Services& services = runtime_.GetServices();
+    services.device->SetReachable(reachable);
+    services.http->SetReachable(reachable);
+    Answer();
+}
 
-    if (cmd == "drag") {
-        Node* node = Resolve(command, error);
-        if (!node) return Fail(error);
-        if (!command.contains("to") || !command["to"].is_array() || command["to"].size() != 2)
-            return Fail("drag needs \"to\":[x,y]");
-        Vec2 from = Centre(*node);
-        Vec2 to{command["to"][0].get<float>(), command["to"][1].get<float>()};
-        input.PointerDown(from);
-        constexpr int kSteps = 8;
-        for (int i = 1; i <= kSteps; ++i) input.PointerMove(from + (to - from) * (float(i) / kSteps));
-        input.PointerUp(to);
-        return Answer({});
-    }
+void Automation::Advance(const Json& command) {
+    if (!command.contains("seconds") || !command["seconds"].is_number())
+        return Fail("advance needs \"seconds\"");
+    double seconds = command["seconds"];
+    if (!(seconds >= 0) || !std::isfinite(seconds)) return Fail("seconds must be a number >= 0");
+    Wait(seconds, [this] { Answer(Json{{"time", runtime_.GameTime()}}); });
+}
 
-    if (cmd == "key") {
-        if (command.value("key", "") != "back") return Fail("unknown key");
-        runtime_.Back();
-        return Answer({});
-    }
+void Automation::Screenshot(const Json& command) {
+    if (!command.contains("path") || !command["path"].is_string()) return Fail("screenshot needs \"path\"");
+    std::string error;
+    if (!host_.Screenshot(command["path"], error)) return Fail(error);
+    Answer();
+}
 
-    if (cmd == "text") {
-        if (!command.contains("text") || !command["text"].is_string()) return Fail("missing \"text\"");
-        if (!input.TypeText(command["text"], true)) return Fail("no text input has the focus");
-        return Answer({});
-    }
+void Automation::SetStore(const Json& command) {
+    KeyValueStore& store = *runtime_.GetServices().store;
+    if (!command.contains("key") || !command["key"].is_string()) return Fail("setstore needs \"key\"");
+    const Json& value = command.contains("value") ? command["value"] : Json();
+    if (value.is_number_integer())
+        store.SetInt(command["key"], value.get<int>());
+    else if (value.is_string())
+        store.SetString(command["key"], value.get<std::string>());
+    else
+        return Fail("setstore needs an int or a string \"value\"");
+    store.Flush();
+    Answer();
+}
 
-    if (cmd == "node") {
-        Node* node = Resolve(command, error);
-        if (!node) return Fail(error);
-        return Answer(Json{{"node", Describe(*node)}});
-    }
+void Automation::DeleteStore(const Json& command) {
+    KeyValueStore& store = *runtime_.GetServices().store;
+    if (!command.contains("key") || !command["key"].is_string()) return Fail("deletestore needs \"key\"");
+    store.DeleteKey(command["key"]);
+    store.Flush();
+    Answer();
+}
 
-    if (cmd == "clock") {
-        if (!host_.IsHeadless()) return Fail("the clock can be set only headless");
-        if (command.contains("set")) {
-            if (!command["set"].is_string() || !services.clock->Set(command["set"].get<std::string>()))
-                return Fail("clock set needs \"YYYY-MM-DD HH:MM:SS\"");
-        } else if (command.contains("shift") && command["shift"].is_number()) {
-            services.clock->Shift(command["shift"].get<double>());
-        } else {
-            return Fail("clock needs \"set\" or \"shift\"");
-        }
-        return Answer(Json{{"clock", services.clock->Now()}});
-    }
-
-    if (cmd == "network") {
-        if (!command.contains("reachable") || !command["reachable"].is_boolean())
-            return Fail("network needs \"reachable\":true|false");
-        bool reachable = command["reachable"];
-        services.device->SetReachable(reachable);
-        services.http->SetReachable(reachable);
-        return Answer({});
-    }
-
-    if (cmd == "advance") {
-        if (!command.contains("seconds") || !command["seconds"].is_number())
-            return Fail("advance needs \"seconds\"");
-        double seconds = command["seconds"];
-        if (!(seconds >= 0) || !std::isfinite(seconds)) return Fail("seconds must be a number >= 0");
-        busy_ = true;
-        host_.RunFor(seconds, [this] {
-            busy_ = false;
-            Answer(Json{{"time", runtime_.GameTime()}});
-            Pump();
-        });
-        return;
-    }
-
-    if (cmd == "screenshot") {
-        if (!command.contains("path") || !command["path"].is_string())
-            return Fail("screenshot needs \"path\"");
-        if (!host_.Screenshot(command["path"], error)) return Fail(error);
-        return Answer({});
-    }
-
-    if (cmd == "autoplay") {
-        if (!command.contains("on") || !command["on"].is_boolean()) return Fail("autoplay needs \"on\"");
-        if (hooks.autoplay) hooks.autoplay(command["on"].get<bool>());
-        return Answer({});
-    }
-
-    if (cmd == "hands") return Answer(Json{{"hands", hooks.hands ? hooks.hands() : Json::array()}});
-
-    if (cmd == "setstore") {
-        if (!command.contains("key") || !command["key"].is_string()) return Fail("setstore needs \"key\"");
-        const Json& value = command.contains("value") ? command["value"] : Json();
-        if (value.is_number_integer())
-            services.store->SetInt(command["key"], value.get<int>());
-        else if (value.is_string())
-            services.store->SetString(command["key"], value.get<std::string>());
-        else
-            return Fail("setstore needs an int or a string \"value\"");
-        services.store->Flush();
-        return Answer({});
-    }
-
-    if (cmd == "deletestore") {
-        if (!command.contains("key") || !command["key"].is_string()) return Fail("deletestore needs \"key\"");
-        services.store->DeleteKey(command["key"]);
-        services.store->Flush();
-        return Answer({});
-    }
-
-    if (cmd == "quit") {
-        runtime_.NotifyPause();  // a normal exit writes what the game holds
-        services.store->Flush();
-        Answer({});
-        host_.Quit();
-        return;
-    }
-
-    Fail("unknown command: " + cmd);
+void Automation::Quit(const Json&) {
+    runtime_.NotifyPause();  // a normal exit writes what the game holds
+    runtime_.GetServices().store->Flush();
+    Answer();
+    host_.Quit();
 }
 
 bool WriteScreenshot(Runtime& runtime, Renderer& renderer, const std::string& path, std::string& error) {

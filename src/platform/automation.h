@@ -3,6 +3,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace fh {
 
@@ -22,41 +25,75 @@ public:
     virtual void Quit() = 0;
 };
 
+class Automation;
+
+// One command of the protocol: reads its fields from `command` and answers through
+// `automation.Answer` or `automation.Fail` exactly once, at once or after `automation.Wait`.
+using AutomationCommand = std::function<void(Automation& automation, const nlohmann::ordered_json& command)>;
+
 // The game's own parts of the snapshot and the commands only the game can answer.
 struct AutomationGameHooks {
     std::function<void(nlohmann::ordered_json& snapshot)> fillSnapshot;  // profile, alerts, table, analytics
-    std::function<nlohmann::ordered_json()> hands;
-    std::function<void(bool)> autoplay;
+    std::vector<std::pair<std::string, AutomationCommand>> commands;
 };
 
-// The JSON-lines protocol: one command a line in, exactly one answer a line out, in order.
+// The JSON-lines protocol: one command a line in, exactly one answer a line out, in order. Every
+// command is a handler in a table by name: the protocol's own, and those the game adds.
 class Automation {
 public:
-    Automation(Runtime& runtime, AutomationHost& host, std::function<void(const std::string&)> write)
-        : runtime_(runtime), host_(host), write_(std::move(write)) {}
+    using Json = nlohmann::ordered_json;
 
-    AutomationGameHooks hooks;
+    Automation(Runtime& runtime, AutomationHost& host, std::function<void(const std::string&)> write);
+
+    // Takes the game's snapshot hook and adds its commands.
+    void Install(AutomationGameHooks hooks);
+    // A command by its "cmd"; one of a name already there takes its place.
+    void AddCommand(std::string name, AutomationCommand handler);
 
     // Takes one input line; its answer is written now or, for commands that take time, later.
     void Feed(const std::string& line);
     bool Idle() const { return !busy_ && queue_.empty(); }
 
+    // For handlers: {"ok":true} with `fields`, or {"ok":false,"error":...}.
+    void Answer(Json fields = Json::object());
+    void Fail(const std::string& error);
+    // For handlers: runs the game for `seconds`, then `then` (which answers); the lines after this
+    // command wait until then.
+    void Wait(double seconds, std::function<void()> then);
+    Runtime& GetRuntime() { return runtime_; }
+    AutomationHost& Host() { return host_; }
+
     // Resolves a path as the protocol does: the nodes whose full path ends with it.
     static std::vector<Node*> Match(Node& root, const std::string& path);
 
 private:
-    using Json = nlohmann::ordered_json;
     void Pump();
     void Handle(const Json& command);
-    void Answer(Json answer);
-    void Fail(const std::string& error);
     Json Snapshot();
     Node* Resolve(const Json& command, std::string& error);
     static Json Describe(Node& node);
 
+    // The protocol's own commands.
+    void State(const Json& command);
+    void Nodes(const Json& command);
+    void Tap(const Json& command, bool twice);
+    void Drag(const Json& command);
+    void Key(const Json& command);
+    void Text(const Json& command);
+    void NodeInfo(const Json& command);
+    void Clock(const Json& command);
+    void Network(const Json& command);
+    void Advance(const Json& command);
+    void Screenshot(const Json& command);
+    void SetStore(const Json& command);
+    void DeleteStore(const Json& command);
+    void Quit(const Json& command);
+
     Runtime& runtime_;
     AutomationHost& host_;
     std::function<void(const std::string&)> write_;
+    std::function<void(Json& snapshot)> fillSnapshot_;
+    std::unordered_map<std::string, AutomationCommand> commands_;
     std::deque<std::string> queue_;
     bool busy_ = false;  // a command is waiting for game time to pass
 };

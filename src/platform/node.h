@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,25 +45,41 @@ struct ButtonPart {
     std::function<void()> onClick;
 };
 
+// The looks of the controls below are the game's to give; the defaults are plain greys.
 struct SliderPart {
     float min = 0, max = 1, value = 0;
     bool wholeNumbers = false;
     bool interactable = true;
     std::function<void(float)> onValueChanged;
+    Color trackColor{0, 0, 0, 0.45f};
+    Color fillColor = Color::Rgb(0xD0D0D0);  // the track up to the knob
+    Color knobColor{1, 1, 1, 1};
+    Color knobShadowColor{0, 0, 0, 0.35f};
 };
 
 struct TogglePart {
     bool isOn = false;
     bool interactable = true;
     std::function<void(bool)> onValueChanged;
+    Color boxColor{1, 1, 1, 1};  // the rim
+    Color offColor{0.85f, 0.87f, 0.9f, 1};
+    Color onColor = Color::Rgb(0x9A9A9A);
+    Color checkColor = Color::Rgb(0x202020);
 };
 
+// Without an image on its node the input draws its own box, its text in `textColor`; with one,
+// the text takes the colour of the node's text part.
 struct TextInputPart {
     std::string text;
     std::string placeholder;
     int maxLength = 24;  // in code points
     bool focused = false;
     std::function<void(const std::string&)> onSubmit;
+    Color boxColor{1, 1, 1, 1};
+    Color focusRingColor = Color::Rgb(0x9A9A9A);  // the own box's rim while typing
+    Color textColor = Color::Rgb(0x202020);       // on the own box
+    std::optional<Color> placeholderColor;        // unset: the text's colour, dimmed
+    std::optional<Color> caretColor;              // unset: the text's colour
 };
 
 // Alpha for the whole subtree; an uninteractable group takes no input.

@@ -107,4 +107,15 @@ void SetAutoplay(bool on) {
         card->Invoke("autoplay", 1.0, [card] { card->OnButtonClick("close"); });
 }
 
+void AddTableCommands(AutomationGameHooks& hooks) {
+    hooks.commands.emplace_back("hands", [](Automation& a, const Json&) {
+        a.Answer(Json{{"hands", TableHands()}});
+    });
+    hooks.commands.emplace_back("autoplay", [](Automation& a, const Json& command) {
+        if (!command.contains("on") || !command["on"].is_boolean()) return a.Fail("autoplay needs \"on\"");
+        SetAutoplay(command["on"].get<bool>());
+        a.Answer();
+    });
+}
+
 }  // namespace fh

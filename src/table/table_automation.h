@@ -1,6 +1,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "platform/automation.h"
+
 namespace fh {
 
 // The table's answers to the automation protocol.
@@ -10,5 +12,7 @@ nlohmann::ordered_json TableSnapshot();
 nlohmann::ordered_json TableHands();
 // The user's seat bids, discards and plays by the robot rules, through the table's own controls.
 void SetAutoplay(bool on);
+// Adds the table's commands to the protocol: "hands" and "autoplay" {"on": bool}.
+void AddTableCommands(AutomationGameHooks& hooks);
 
 }  // namespace fh

@@ -49,7 +49,7 @@ void HeadlessHost::Serve(std::istream& in, std::ostream& out, AutomationGameHook
     Automation automation(runtime_, *this, [&out](const std::string& line) {
         out << line << '\n' << std::flush;
     });
-    automation.hooks = std::move(hooks);
+    automation.Install(std::move(hooks));
     std::string line;
     while (!quit_ && std::getline(in, line)) automation.Feed(line);
     if (!quit_) {  // the end of input is a quit

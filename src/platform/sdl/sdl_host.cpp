@@ -279,7 +279,7 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             std::fputc('\n', stdout);
             std::fflush(stdout);
         });
-        automation->hooks = hooks;
+        automation->Install(hooks);
     }
     SDL_StartTextInput();
     Uint64 last = SDL_GetPerformanceCounter();

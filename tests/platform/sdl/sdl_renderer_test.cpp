@@ -443,6 +443,51 @@ TEST_F(SdlRendererTest, ControlsDrawWithinTheirNodes) {
     EXPECT_TRUE(darkInk);
 }
 
+// The renderer has no colours of its own for the controls: each piece takes its part's.
+TEST_F(SdlRendererTest, ControlsDrawInTheColoursTheirPartsCarry) {
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    Node* slider = root.AddChild();
+    slider->size = {200, 30};
+    SliderPart& s = slider->Slider();
+    s.value = 0.5f;
+    s.fillColor = red;
+    s.trackColor = blue;
+    s.knobColor = green;
+    Node* toggle = root.AddChild();
+    toggle->position = {-300, 0};
+    toggle->size = {40, 40};
+    TogglePart& t = toggle->Toggle();
+    t.isOn = true;
+    t.boxColor = green;
+    t.onColor = red;
+    t.checkColor = blue;
+    Node* input = root.AddChild();
+    input->position = {300, 0};
+    input->size = {240, 44};
+    TextInputPart& in = input->TextInput();
+    in.focused = true;
+    in.boxColor = red;
+    in.focusRingColor = blue;
+    in.caretColor = green;
+    Frame();
+    struct Case {
+        const char* piece;
+        int x, y;
+        Rgb want;
+    } cases[] = {
+        {"slider fill", 560, 360, {255, 0, 0}},   {"slider track", 720, 360, {0, 0, 255}},
+        {"slider knob", 640, 360, {0, 255, 0}},   {"toggle rim", 321, 360, {0, 255, 0}},
+        {"toggle inside", 330, 345, {255, 0, 0}}, {"toggle check", 338, 366, {0, 0, 255}},
+        {"input box", 900, 375, {255, 0, 0}},     {"input ring", 820, 360, {0, 0, 255}},
+        {"input caret", 830, 360, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        Rgb got = At(c.x, c.y);
+        EXPECT_LT(std::abs(got.r - c.want.r) + std::abs(got.g - c.want.g) + std::abs(got.b - c.want.b), 60)
+            << c.piece << ": " << got.r << "," << got.g << "," << got.b;
+    }
+}
+
 TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
     auto renderer = SdlRenderer::CreateOffscreen("/nonexistent/font.ttf");
     ASSERT_NE(renderer, nullptr);

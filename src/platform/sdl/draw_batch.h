@@ -1,0 +1,49 @@
+#pragma once
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "platform/geometry.h"
+
+namespace fh {
+
+class TextureCache;
+
+// Triangles gathered into as few SDL_RenderGeometry calls as the drawing order allows: a batch
+// lasts while the texture and the need for blending stay the same. Upright untextured rectangles
+// skip it, as plain fills.
+class DrawBatch {
+public:
+    DrawBatch(SDL_Renderer* renderer, const TextureCache& textures)
+        : renderer_(renderer), textures_(textures) {}
+
+    // One draw call's worth of triangles on one texture (null: untextured).
+    void Push(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
+              int indexCount);
+    void PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec2 local[4], const Vec2 uv[4],
+                  SDL_Color color);
+    // localYUp: x, y = the left and the top (the larger y) of the rectangle; uv: u0, v0, u1, v1 as
+    // x, y, w, h.
+    void PushRect(SDL_Texture* texture, const Affine& toScreen, Rect localYUp, Rect uv, SDL_Color color);
+    // Draws what is gathered.
+    void Flush();
+    // Forgets what is gathered without drawing it.
+    void Drop();
+
+private:
+    SDL_Renderer* renderer_;
+    const TextureCache& textures_;
+    SDL_Texture* texture_ = nullptr;
+    bool opaque_ = false;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+};
+
+// Moves a vertex by far less than a pixel, so that SDL's software renderer does not take its
+// triangles for an upright rectangle.
+inline void SkewAway(SDL_Vertex& v) {
+    v.position.x += 1.f / 1024;
+    v.position.y += 1.f / 1024;
+}
+
+}  // namespace fh
