@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config clang-format
+  clang libclang-rt-14-dev  # the sanitizer build: Clang and its sanitizer runtimes
+  llvm                      # llvm-symbolizer, for the sanitizers' stack traces
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libfreetype-dev libpng-dev
   libsdl2-ttf-dev  # the asset tools only
   nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
             "usage: fivehundred [--headless] [--automation] [--data-dir DIR] [--seed N] [--config FILE]\n"
             "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline] "
             "[--log-first-frame]\n"
-            "       fivehundred simulate (--hands N | --games N) [--seed S]\n");
+            "       fivehundred simulate (--hands N | --games N) [--seed S] [--records]\n");
         return 2;
     }
     return fh::RunGame(*options);

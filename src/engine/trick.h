@@ -85,12 +85,6 @@ const TrickRanking& TrickRankingOf(CardType Joker);
 int GetHandWinnerIndex(const TrickCards& trick, const TrickRanking& ranking);
 int GetHandWinnerIndex(const TrickCards& trick, CardType Joker, bool isRedJoker, bool isBlackJoker);
 
-// The suit to follow: a led joker is read as a card of the trump suit (N with no trumps).
-inline CardType LedSuit(const TrickCards& trick, CardType Joker) {
-    if (trick.empty()) return CardType::N;
-    return trick[0].isJoker() ? Joker : trick[0].card_type;
-}
-
 // The follow-suit rule: follow the led suit if you can; void in a led trump, the joker must go.
 // A jack keeps its printed suit here.
 bool IsPlayable(const CardList& hand, const TrickCards& trick, CardType Joker, const CARD& card);
@@ -102,7 +96,7 @@ inline std::uint32_t PlayableMask(const CardList& hand, const TrickCards& trick,
     const CardType led = trick[0].isJoker() ? Joker : trick[0].card_type;
     const std::uint32_t ledCards = hand.suitMask(led);
     const std::uint32_t joker = hand.suitMask(CardType::N);
-    const std::uint32_t voidCards = (led == Joker) & (joker != 0) ? joker : hand.held();
+    const std::uint32_t voidCards = ((led == Joker) & (joker != 0)) ? joker : hand.held();
     return ledCards != 0 ? ledCards : voidCards;
 }
 

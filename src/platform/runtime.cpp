@@ -76,7 +76,7 @@ void Runtime::Step(double realDt) {
     std::erase_if(frameCallbacks_, [](const FrameCallback& c) { return !c.fn; });
 
     ran |= scheduler_.Run(gameTime_, realTime_, fixedStep);
-    ran |= tweens_.Update(gameDt, realDt);
+    ran |= tweens_.Update(gameDt);
     if (!emitters_.empty()) {
         // Only live particles move: an emitter at rest must not cost the idle loop a redraw.
         ran |= std::any_of(emitters_.begin(), emitters_.end(),

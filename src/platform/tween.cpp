@@ -82,11 +82,10 @@ void TweenManager::KillOwner(Node* owner, bool complete) {
             t->killed_ = true;
         }
         t->onComplete_ = nullptr;
-        t->onUpdate_ = nullptr;
     }
 }
 
-bool TweenManager::Update(double gameDt, double realDt) {
+bool TweenManager::Update(double gameDt) {
     struct Completion {
         double overshoot;  // how long ago, within this frame, the tween ended
         std::uint64_t seq;
@@ -100,7 +99,7 @@ bool TweenManager::Update(double gameDt, double realDt) {
         Tween& t = *ptr;
         if (!t.IsActive() || t.seq_ >= limit) continue;
         ran = true;
-        t.elapsed_ += t.realtime_ ? realDt : gameDt;
+        t.elapsed_ += gameDt;
         if (t.elapsed_ < t.delay_) continue;
         if (!t.started_) {
             t.started_ = true;
@@ -118,7 +117,6 @@ bool TweenManager::Update(double gameDt, double realDt) {
         if (t.yoyo_ && loopIndex % 2 == 1) progress = 1 - progress;
         float eased = Evaluate(t.ease_, float(progress));
         if (t.apply_) t.apply_(eased);
-        if (t.onUpdate_) t.onUpdate_(eased);
         if (!endless && intoRun >= runLength) {
             t.finished_ = true;
             completed.push_back({intoRun - runLength, t.seq_, &t});

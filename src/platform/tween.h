@@ -41,18 +41,9 @@ public:
         yoyo_ = yoyo;
         return *this;
     }
-    // Runs on the real clock (unaffected by the game's time scale).
-    Tween& SetRealtime(bool on = true) {
-        realtime_ = on;
-        return *this;
-    }
     // A decorative, endless motion: it does not keep a headless run from skipping idle time.
     Tween& SetDecorative(bool on = true) {
         decorative_ = on;
-        return *this;
-    }
-    Tween& OnUpdate(std::function<void(float)> fn) {
-        onUpdate_ = std::move(fn);
         return *this;
     }
     Tween& OnComplete(std::function<void()> fn) {
@@ -68,13 +59,12 @@ private:
     Node* owner_ = nullptr;
     double duration_ = 0, delay_ = 0, elapsed_ = 0;
     Ease ease_ = Ease::OutQuad;
-    int loops_ = 1, loopsDone_ = 0;
-    bool yoyo_ = false, realtime_ = false, decorative_ = false;
+    int loops_ = 1;
+    bool yoyo_ = false, decorative_ = false;
     bool started_ = false, killed_ = false, finished_ = false, completeOnKill_ = false;
     std::uint64_t seq_ = 0;
     std::function<void()> begin_;       // captures the start value
     std::function<void(float)> apply_;  // eased progress 0..1 (may overshoot)
-    std::function<void(float)> onUpdate_;
     std::function<void()> onComplete_;
 };
 
@@ -83,9 +73,9 @@ public:
     // `begin` runs when the delay is over and captures the start value; `apply` sets the value.
     Tween& Add(Node* owner, double duration, std::function<void()> begin, std::function<void(float)> apply);
     void KillOwner(Node* owner, bool complete);
-    // Advances every tween; completions run in order of their end time, then of creation.
+    // Advances every tween by game time; completions run in order of their end time, then of creation.
     // Returns true when any tween ran.
-    bool Update(double gameDt, double realDt);
+    bool Update(double gameDt);
     bool HasActive(bool includeDecorative) const;
     std::size_t Count() const { return tweens_.size(); }
 

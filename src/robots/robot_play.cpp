@@ -135,7 +135,10 @@ bool CanBeat(const CardList& hand, std::uint32_t suitPositions, int value) {
 // Playing last, the robot lets its partner's winning card stand and does not chase a trump.
 bool Yields(const TrickCards& trick, const CARD& marked, CardType Joker) {
     const CardType led = trick[0].card_type;
-    return (trick.size() == 3) & (trick[1].isHigh | ((led != Joker) & (marked.card_type == Joker)));
+    const bool last = trick.size() == 3;
+    const bool partnerWins = trick[1].isHigh;
+    const bool trumped = (led != Joker) & (marked.card_type == Joker);
+    return last & (partnerWins | trumped);
 }
 
 // The suit's last card when it takes the trick, else its lowest. Whether its top card wins is

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
-#include <random>
 #include <string_view>
 
 #include "engine/game.h"
+#include "engine/hand_record.h"
 #include "robots/robot_move.h"
 #include "robots/robot_play.h"
 
@@ -65,7 +65,7 @@ int PlayOutWithRobots(Hand& hand, Random& random) {
     return 0;
 }
 
-nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed) {
+nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed, const RecordSink& records) {
     Random random(seed);
     Deck deck = MakeDeck();
     int bidder = -1;
@@ -77,6 +77,7 @@ nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed) {
         Hand hand(deck, bidder);
         tally.refused += PlayOutWithRobots(hand, random);
         tally.Count(hand);
+        if (records) records(HandRecord(hand));
     }
     const double seconds = SecondsSince(start);
 
@@ -93,7 +94,7 @@ nlohmann::ordered_json SimulateHands(int hands, std::uint64_t seed) {
     return j;
 }
 
-nlohmann::ordered_json SimulateGames(int games, std::uint64_t seed) {
+nlohmann::ordered_json SimulateGames(int games, std::uint64_t seed, const RecordSink& records) {
     Random random(seed);
     int usWins = 0, themWins = 0, unfinished = 0;
     Tally tally;
@@ -108,6 +109,7 @@ nlohmann::ordered_json SimulateGames(int games, std::uint64_t seed) {
                 }
             }
             tally.Count(game.hand());
+            if (records) records(HandRecord(game));
             if (!game.hand().over()) break;
         }
         if (!game.isGameOver()) {
@@ -135,11 +137,19 @@ nlohmann::ordered_json SimulateGames(int games, std::uint64_t seed) {
 
 int RunSimulateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     constexpr std::string_view usage =
-        "usage: fivehundred simulate --hands N [--seed S] | --games N [--seed S]";
+        "usage: fivehundred simulate (--hands N | --games N) [--seed S] [--records]";
     std::uint64_t hands = 0, games = 0, seed = 0;
-    bool haveHands = false, haveGames = false, haveSeed = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    bool haveHands = false, haveGames = false, haveSeed = false, wantRecords = false;
+    for (int i = 2; i < argc;) {
+        const std::string_view arg = argv[i++];
+        if (arg == "--records") {
+            if (wantRecords) {
+                err << "simulate: --records given twice\n" << usage << '\n';
+                return 2;
+            }
+            wantRecords = true;
+            continue;
+        }
         std::uint64_t* target = arg == "--hands"   ? &hands
                                 : arg == "--games" ? &games
                                 : arg == "--seed"  ? &seed
@@ -149,12 +159,11 @@ int RunSimulateCommand(int argc, char** argv, std::ostream& out, std::ostream& e
             err << "simulate: unknown argument \"" << arg << "\"\n" << usage << '\n';
             return 2;
         }
-        if (i + 1 >= argc || !ParseInt(argv[i + 1], *target) || *seen) {
+        if (i >= argc || !ParseInt(argv[i++], *target) || *seen) {
             err << "simulate: " << arg << " needs one whole number\n" << usage << '\n';
             return 2;
         }
         *seen = true;
-        ++i;
     }
     constexpr std::uint64_t kMaxCount = 1'000'000'000;
     if (haveHands == haveGames) {
@@ -166,10 +175,13 @@ int RunSimulateCommand(int argc, char** argv, std::ostream& out, std::ostream& e
         err << "simulate: the count must be from 1 to " << kMaxCount << '\n' << usage << '\n';
         return 2;
     }
-    if (!haveSeed) seed = (std::uint64_t(std::random_device{}()) << 32) ^ std::random_device{}();
+    if (!haveSeed) seed = Random().Below(~std::uint64_t(0));  // a generator seeded by the system
+    RecordSink records;
+    if (wantRecords) records = [&out](const nlohmann::ordered_json& record) { out << record.dump() << '\n'; };
     const nlohmann::ordered_json result =
-        haveHands ? SimulateHands(int(count), seed) : SimulateGames(int(count), seed);
-    out << result.dump() << '\n' << std::flush;
+        haveHands ? SimulateHands(int(count), seed, records) : SimulateGames(int(count), seed, records);
+    if (!wantRecords) out << result.dump() << '\n';
+    out << std::flush;
     return 0;
 }
 

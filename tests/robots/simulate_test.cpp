@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,22 @@ TEST(Simulate, CommandPrintsOneJsonLineOrRefusesBadArguments) {
     ASSERT_EQ(RunSimulate({"--seed", "2", "--games", "2"}, out, err), 0);
     EXPECT_EQ(nlohmann::ordered_json::parse(out)["games"], 2);
 
+    // --records: a record a hand in place of the summary, anywhere on the line; a game's carry
+    // its running totals, the last of them the game's end.
+    ASSERT_EQ(RunSimulate({"--records", "--hands", "5", "--seed", "1"}, out, err), 0);
+    std::istringstream lines(out);
+    int hands = 0;
+    for (std::string line; std::getline(lines, line); ++hands)
+        EXPECT_TRUE(nlohmann::ordered_json::parse(line).contains("deal")) << line;
+    EXPECT_EQ(hands, 5);
+    ASSERT_EQ(RunSimulate({"--games", "1", "--seed", "3", "--records"}, out, err), 0);
+    const auto last = nlohmann::ordered_json::parse(out.substr(out.rfind('\n', out.size() - 2) + 1));
+    const auto totals = last["totals"];
+    ASSERT_TRUE(totals.is_array()) << last.dump();
+    EXPECT_TRUE(std::max(totals[0].get<int>(), totals[1].get<int>()) >= 500 ||
+                std::min(totals[0].get<int>(), totals[1].get<int>()) <= -500)
+        << totals.dump();
+
     const std::vector<std::vector<std::string>> bad = {
         {},
         {"--hands"},
@@ -69,6 +86,8 @@ TEST(Simulate, CommandPrintsOneJsonLineOrRefusesBadArguments) {
         {"--hands", "5", "--hands", "6"},
         {"--hands", "5", "--seed"},
         {"--hands", "5", "--speed", "1"},
+        {"--hands", "5", "--records", "--records"},
+        {"--records"},
     };
     for (const auto& args : bad) {
         EXPECT_EQ(RunSimulate(args, out, err), 2) << (args.empty() ? "" : args[0]);

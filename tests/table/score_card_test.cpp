@@ -68,7 +68,7 @@ TEST_P(FinishedGameTest, TheWinnerIsPaidAndCountedOnceAndAFinishedGameDealsNoMor
         us += r["score"][0].get<int>();
         them += r["score"][1].get<int>();
         ++scored;
-        EXPECT_EQ(r["totals"], nlohmann::json::array({us, them}));
+        EXPECT_EQ(r["totals"], nlohmann::ordered_json::array({us, them}));
     }
     EXPECT_EQ(scored, int(sheet.size()));
     EXPECT_EQ(sheet.back().score, (std::vector<int>{us, them}));
