@@ -11,7 +11,7 @@ if [ $# -gt 0 ]; then
   exe=$1
 else
   cmake --build "$root/build/release" --target fivehundred >/dev/null
-  exe="$root/build/release/src/fivehundred"
+  exe="$root/build/release/fivehundred"
 fi
 for file in "$root"/tests/golden/*.jsonl; do
   name=$(basename "$file" .jsonl)
