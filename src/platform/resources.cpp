@@ -38,7 +38,7 @@ std::optional<std::pair<int, int>> PngSize(const std::string& path) {
                h[at + 3];
     };
     const std::uint32_t w = be32(16), ht = be32(20);
-    if (w == 0 || ht == 0 || w > 16384 || ht > 16384) return std::nullopt;
+    if (w == 0 || ht == 0 || w > kMaxPictureSide || ht > kMaxPictureSide) return std::nullopt;
     return std::pair{int(w), int(ht)};
 }
 
