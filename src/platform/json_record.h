@@ -109,9 +109,10 @@ public:
             if (!j.is_string()) return Problem("not a text");
             out = j.template get<std::string>();
         } else if constexpr (IsShared<T>::value) {
-            // Shared records are stored by value; a null one reads as a fresh record.
+            // Shared records are stored by value; the game never writes a null one.
+            if (j.is_null()) return Problem("null");
             auto fresh = std::make_shared<typename T::element_type>();
-            if (!j.is_null() && !Value(j, *fresh)) return false;
+            if (!Value(j, *fresh)) return false;
             out = std::move(fresh);
         } else if constexpr (IsVector<T>::value) {
             if (!j.is_array()) return Problem("not a list");
