@@ -2,15 +2,20 @@
 #include "core/gs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "../platform/runtime_fixture.h"
 #include "e2e/game_process.h"
 #include "platform/files.h"
+#include "platform/image_codec.h"
 #include "platform/resources.h"
 #include "platform/settings.h"
 #include "screens/alert_ui.h"
@@ -252,6 +257,35 @@ TEST_F(GSTest, OnlyValuesThatReadBackAreWritten) {
     EXPECT_EQ(back->myInfo->highChip, 0);
     EXPECT_EQ(back->userStatistic.highestChipsLevel, -std::numeric_limits<double>::max());
     EXPECT_EQ(back->userStatistic.currentLevel.Levels[0]._targetFactor, std::numeric_limits<float>::max());
+}
+
+// A profile picture that is no picture (a FIFO, a picture too large to hold) is replaced by the
+// default one; start-up runs in a child process that an alarm ends if it ever waits on the file.
+TEST_F(GSTest, AProfilePictureThatIsNoPictureGivesTheDefault) {
+    const std::string path = DataPath("/profilepic.png");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"4097 pixels wide",
+         [&] {
+             WriteFileAtomic(path, *EncodePng(PixelData{4097, 1, std::vector<std::uint8_t>(4097 * 4, 9)}));
+         }},
+        {"not a picture", [&] { WriteFileAtomic(path, "text"); }},
+    };
+    for (auto& [name, make] : cases) {
+        store.SetString("playerInfo", R"({"myInfo":{"username":"Kim"}})");
+        RemoveFile(path);
+        make();
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(3);
+            testing::internal::CaptureStderr();
+            GS& gs = Start();
+            _exit(gs.profile_pic && gs.profile_pic.Width() == 4 && FileExists(path) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
+    }
 }
 
 TEST_F(GSTest, SeatingWaitsThenLoadsTheTableAndASecondTapDoesNothing) {
