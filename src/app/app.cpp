@@ -45,6 +45,14 @@ int RunGame(const Options& options) {
     UseSdlImageForOtherFormats();
     if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
     CreateDirectories(DataFolder());
+    // Two runs on one data folder would each save their whole profile over the other's.
+    const FileLock folderLock = FileLock::Acquire(DataPath("instance.lock"));
+    if (folderLock.GetState() == FileLock::State::Busy) {
+        std::cerr << "Five Hundred is already running with this profile." << std::endl;
+        return 1;
+    }
+    if (folderLock.GetState() == FileLock::State::Unavailable)
+        LogWarning("the data folder cannot be locked; another run on it would not be noticed");
 
     Settings settings = Settings::Load(Settings::ShippedDefaultsPath(), options.configPath);
     std::unique_ptr<KeyValueStore> store = OpenStore();

@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -99,9 +100,15 @@ void GS::LoadData() {
     if (store.Get("playerInfo")) {
         std::string text = store.GetString("playerInfo");
         std::string error;
-        if (auto stored = FromJsonText<ProfileData>(text, &error)) {
+        ReadProblems problems;
+        if (auto stored = ReadJsonText<ProfileData>(text, problems, &error)) {
             _profileInfo = std::move(*stored);
-            if (store.GetInt("isRoboUpdate", 1) == 1) {
+            if (!problems.empty()) {
+                // One bad field costs that field only; the text as found is kept to look at.
+                for (const std::string& p : problems) LogWarning("stored profile, default used for " + p);
+                store.SetString("playerInfo_unreadable", text);
+            }
+            if (store.GetInt("isRoboUpdate", 1) == 1 || _profileInfo.RoboPlayerDetails.empty()) {
                 _profileInfo.RoboPlayerDetails.clear();
                 AddRobot(_profileInfo);
                 store.SetInt("isRoboUpdate", 2);

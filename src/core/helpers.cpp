@@ -1,5 +1,6 @@
 #include "core/helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -46,9 +47,15 @@ int HexByte(const std::string& text, std::size_t at) {
     }
     return value;
 }
+// Within what the game holds, so that no conversion below can overflow.
+double HeldAmount(double amount) {
+    if (std::isnan(amount)) return 0;
+    return std::clamp(amount, -kMaxChipAmount, kMaxChipAmount);
+}
 }  // namespace
 
 std::string FormatNumber(double amount) {
+    amount = HeldAmount(amount);
     if (amount >= 10000000) {
         double c = amount / 1000000;
         return Scaled(c, c / 10, " cr");
@@ -61,6 +68,7 @@ std::string FormatNumber(double amount) {
 }
 
 std::string PlainNumber(double amount) {
+    amount = HeldAmount(amount);
     if (amount == std::floor(amount) && std::fabs(amount) < 9e18) return std::to_string(std::llround(amount));
     char text[64];
     std::snprintf(text, sizeof text, "%g", amount);

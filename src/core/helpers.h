@@ -6,7 +6,11 @@
 
 namespace fh {
 
-// The one way chip amounts are shown: grouped below one million, then " lac" and " cr".
+// The largest chip amount the game holds: every whole number up to it is exact in a double.
+inline constexpr double kMaxChipAmount = 9007199254740991.0;  // 2^53 - 1
+
+// The one way chip amounts are shown: grouped below one million, then " lac" and " cr". Amounts
+// beyond ±kMaxChipAmount (the infinities too) show as that amount; NaN shows as 0.
 std::string FormatNumber(double amount);
 
 // "RRGGBBAA" in hexadecimal; opaque white (and a warning) when the text cannot be read.

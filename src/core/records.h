@@ -86,7 +86,8 @@ struct PlayerScore {
 
 }  // namespace fh
 
-// Shared records are stored by value; an absent or null one reads as a fresh record.
+// Shared records are stored by value (records read them through json_detail::Reader, which also
+// refuses a null one; this serves plain nlohmann reads).
 namespace nlohmann {
 template <class T>
 struct adl_serializer<std::shared_ptr<T>> {

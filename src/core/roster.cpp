@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -86,6 +87,27 @@ void AddRobot(ProfileData& profile, const std::vector<RosterEntry>& file, Random
     }
 }
 
+void ExtendRoster(ProfileData& profile, const std::vector<RosterEntry>& file, Random& random) {
+    std::map<int, std::size_t> copiesInFile;
+    for (const RosterEntry& e : file) ++copiesInFile[e.id];
+    auto& roster = profile.RoboPlayerDetails;
+    for (auto [id, perCopy] : copiesInFile) {
+        const std::size_t room = (kRosterCopiesPerRobot - 1) * perCopy;
+        for (;;) {
+            auto poorest = roster.end();
+            std::size_t count = 0;
+            for (auto it = roster.begin(); it != roster.end(); ++it)
+                if ((*it)->id == id) {
+                    ++count;
+                    if (poorest == roster.end() || (*it)->chip < (*poorest)->chip) poorest = it;
+                }
+            if (count <= room) break;
+            roster.erase(poorest);
+        }
+    }
+    AddRobot(profile, file, random);
+}
+
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
                   const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,
                   Random& random) {
@@ -99,7 +121,7 @@ Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std:
     for (int attempt = 0; attempt < 2; ++attempt) {
         Shuffle(profile.RoboPlayerDetails, random);
         if (DistinctQualifyingIds(profile.RoboPlayerDetails, boot) < robotsNeeded) {
-            AddRobot(profile, file, random);
+            ExtendRoster(profile, file, random);
             continue;
         }
         Seating seating;

@@ -35,6 +35,15 @@ void Shuffle(std::vector<T>& items, Random& random) {
     for (int i = 0; i < n; ++i) std::swap(items[std::size_t(i)], items[std::size_t(random.Range(i, n))]);
 }
 
+// The most entries one robot of the file has in the roster: extending brings a fresh copy of every
+// robot, so the worn copies beyond this are never needed to seat a table.
+inline constexpr std::size_t kRosterCopiesPerRobot = 3;
+
+// Seating's extension: a fresh copy of the file (AddRobot), after retiring the poorest copies of
+// each robot that already has kRosterCopiesPerRobot - 1 or more, so the roster stays within
+// kRosterCopiesPerRobot times the file however long the user plays.
+void ExtendRoster(ProfileData& profile, const std::vector<RosterEntry>& file, Random& random);
+
 struct Seating {
     std::vector<TablePlayerUIInfo> seats;  // empty when refused
     std::string refusal;
@@ -42,8 +51,8 @@ struct Seating {
 };
 
 // Seats the user and the robots of a table at boot amount `boot`: a robot qualifies with more than
-// 5 × boot chips and an id that is neither 0 nor seated already. The roster is shuffled (and grows
-// by one copy of the file when too few different ids qualify); a stake the file itself cannot
+// 5 × boot chips and an id that is neither 0 nor seated already. The roster is shuffled (and
+// extended by ExtendRoster when too few different ids qualify); a stake the file itself cannot
 // seat is refused before the roster changes.
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
                   const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,

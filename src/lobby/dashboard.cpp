@@ -1,6 +1,7 @@
 #include "lobby/dashboard.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/random.h"
 #include "core/gs.h"
@@ -416,7 +417,8 @@ void Dashboard::FreshInstall() {
         int count = store.GetInt("GplusCount", 0);
         if (GamesAppToastDue(count))
             GS::Inst->ShowToastMsg("Google play games required for save your game progress and data.", 2);
-        store.SetInt("GplusCount", count + 1);
+        store.SetInt("GplusCount",
+                     count < std::numeric_limits<int>::max() ? count + 1 : count);  // stays at the top
         store.Flush();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,21 @@ void SyncFolder(const std::string& folder) {
 
 std::string Describe(const char* what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Opens without blocking (a FIFO with no writer or reader would wait for ever in open or read) and
+// keeps the descriptor only for a regular file; -1 otherwise, with errno set.
+int OpenRegular(const std::string& path, int flags, mode_t mode = 0) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -107,10 +123,10 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return std::nullopt;
     }
@@ -163,7 +179,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
 
 bool AppendFile(const std::string& path, std::string_view bytes) {
     if (!CreateDirectories(ParentOf(path))) return false;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
     if (fd < 0) {
         LogWarning(Describe("could not open", path));
         return false;
@@ -172,6 +188,62 @@ bool AppendFile(const std::string& path, std::string_view bytes) {
     if (!ok) LogWarning(Describe("could not append to", path));
     ::close(fd);
     return ok;
+}
+
+bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines) {
+    std::string added(line);
+    if (added.empty() || added.back() != '\n') added.push_back('\n');
+    std::optional<std::string> old = FileExists(path) ? ReadFile(path) : std::string();
+    if (!old) {
+        LogWarning("could not read " + path);
+        return false;
+    }
+    if (!old->empty() && old->back() != '\n') added.insert(added.begin(), '\n');
+    std::string all = *old + added;
+
+    // Back from the newline of the last line, one line at a time, to the newline that ends the
+    // line before the kept ones; reaching the start first means the file is within the limit.
+    std::size_t before = all.size() - 1;
+    for (std::size_t k = 0; k < keepLines; ++k) {
+        std::size_t nl = before == 0 ? std::string::npos : all.rfind('\n', before - 1);
+        if (nl == std::string::npos) return AppendFile(path, added);
+        before = nl;
+    }
+    return WriteFileAtomic(path, std::string_view(all).substr(before + 1));
+}
+
+FileLock FileLock::Acquire(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        LogWarning(Describe("could not open the lock file", path));
+        return FileLock(-1, State::Unavailable);
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const bool busy = errno == EWOULDBLOCK;
+        if (!busy) LogWarning(Describe("could not lock", path));
+        ::close(fd);
+        return FileLock(-1, busy ? State::Busy : State::Unavailable);
+    }
+    return FileLock(fd, State::Held);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), state_(other.state_) {
+    other.fd_ = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        state_ = other.state_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }
 
 bool RemoveFile(const std::string& path) {

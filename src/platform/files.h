@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,14 +22,41 @@ std::string DataPath(std::string_view name);
 bool CreateDirectories(const std::string& folder);
 // True for an existing regular file.
 bool FileExists(const std::string& path);
-// The whole file, or nullopt when it is missing or unreadable.
+// The whole file, or nullopt when it is missing, unreadable or not a regular file (a FIFO or a
+// device in its place is never waited on).
 std::optional<std::string> ReadFile(const std::string& path);
 // Writes to a temporary file in the same folder, syncs it and renames it over `path`, so a reader
 // sees the old bytes or the new ones, never a part. Creates missing parent folders.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
-// Appends to a log-like file (hands.jsonl), creating it and its folder when missing.
+// Appends to a log-like file (hands.jsonl), creating it and its folder when missing; false when
+// something other than a regular file stands at `path`.
 bool AppendFile(const std::string& path, std::string_view bytes);
+// Appends one line (a newline is added when missing) and keeps only the file's last `keepLines`
+// lines: when the file would hold more, it is rewritten with its tail in one atomic replacement,
+// so a reader sees the old lines or the new ones. A torn last line is ended before the new one.
+bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines);
 // Removes a file; true when it is gone afterwards.
 bool RemoveFile(const std::string& path);
+
+// An advisory lock (flock) on a lock file, held until the object dies. Other processes that ask for
+// the same file while it is held are told it is busy; the lock goes with the process, so a crash
+// never leaves it behind.
+class FileLock {
+public:
+    enum class State { Held, Busy, Unavailable };
+    // Creates the lock file when missing. Unavailable when it cannot be opened or locked at all.
+    static FileLock Acquire(const std::string& path);
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+    State GetState() const { return state_; }
+
+private:
+    FileLock(int fd, State state) : fd_(fd), state_(state) {}
+    int fd_ = -1;
+    State state_ = State::Unavailable;
+};
 
 }  // namespace fh

@@ -16,6 +16,7 @@ bool IsPng(const std::string& bytes) {
 std::optional<PixelData> DecodePng(const std::string& bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
+    // Reads the header only: the size is checked before the pixels are allocated.
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return std::nullopt;
     if (image.width == 0 || image.height == 0 || image.width > kMaxPictureSide ||
         image.height > kMaxPictureSide) {
@@ -44,8 +45,8 @@ void SetOtherFormatDecoder(OtherFormatDecoder decoder) {
 }
 
 std::optional<std::string> EncodePng(const PixelData& pixels) {
-    if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxPictureSide ||
-        pixels.height > kMaxPictureSide ||
+    if (pixels.width <= 0 || pixels.height <= 0 || pixels.width > kMaxEncodedSide ||
+        pixels.height > kMaxEncodedSide ||
         pixels.rgba.size() != size_t(pixels.width) * size_t(pixels.height) * 4)
         return std::nullopt;
     png_image image{};

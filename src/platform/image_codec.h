@@ -16,7 +16,11 @@ std::optional<std::string> EncodePng(const PixelData& pixels);
 using OtherFormatDecoder = std::optional<PixelData> (*)(const std::string& bytes);
 void SetOtherFormatDecoder(OtherFormatDecoder decoder);
 
-// The largest side a decoded picture may have; larger ones count as missing rather than eat memory.
-inline constexpr int kMaxPictureSide = 16384;
+// The largest side a decoded picture may have; larger ones count as missing rather than eat memory
+// (4096 × 4096 RGBA is 64 MB; the game's own pictures are far smaller). A PNG is judged by its
+// header, before any pixel is allocated.
+inline constexpr int kMaxPictureSide = 4096;
+// The largest side a picture may be written with (a screenshot of a large window).
+inline constexpr int kMaxEncodedSide = 16384;
 
 }  // namespace fh

@@ -28,6 +28,7 @@ Picture Decode(const std::string& path, const std::string& name) {
 // decoding the picture; nullopt for anything else.
 std::optional<std::pair<int, int>> PngSize(const std::string& path) {
     unsigned char h[24] = {};
+    if (!FileExists(path)) return std::nullopt;  // a FIFO would block the open below
     std::ifstream file(path, std::ios::binary);
     if (!file.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -38,7 +39,7 @@ std::optional<std::pair<int, int>> PngSize(const std::string& path) {
                h[at + 3];
     };
     const std::uint32_t w = be32(16), ht = be32(20);
-    if (w == 0 || ht == 0 || w > 16384 || ht > 16384) return std::nullopt;
+    if (w == 0 || ht == 0 || w > kMaxPictureSide || ht > kMaxPictureSide) return std::nullopt;
     return std::pair{int(w), int(ht)};
 }
 

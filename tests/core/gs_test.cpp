@@ -2,13 +2,20 @@
 #include "core/gs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 
 #include "../platform/runtime_fixture.h"
 #include "e2e/game_process.h"
 #include "platform/files.h"
+#include "platform/image_codec.h"
 #include "platform/resources.h"
 #include "platform/settings.h"
 #include "screens/alert_ui.h"
@@ -147,6 +154,138 @@ TEST_F(GSTest, ProfileRoundTripsThroughItsStoredForm) {
     EXPECT_EQ(store.GetString("version"), "1.0");
     EXPECT_EQ(store.GetInt("sound", -1), 0);
     EXPECT_EQ(store.GetInt("vibrate", -1), 1);
+}
+
+// A stored profile with one field the game cannot take: that field gets its default, every other
+// field is kept, and what is saved then reads back whole at the next start.
+TEST_F(GSTest, AFieldThatCannotBeReadCostsThatFieldOnly) {
+    const std::string base =
+        R"({"myInfo":{"id":0,"username":"Kim","chip":77000.0,"highChip":80000.0,"profileUrl":""},)"
+        R"("userStatistic":{"totalGamePlay":12,"totalGameWon":5,"totalGameLoss":7,"highestChipsLevel":90000.0,)"
+        R"("highestHandWon":0.0,"currentLevel":{"Levels":[{"_level":1,"_levelName":"5-10","_bonusChips":1000.0,)"
+        R"("_targetGameWon":10,"_winFrom":5,"_targetFactor":5.0}]}},)"
+        R"("RoboPlayerDetails":[{"id":3,"username":"Aarav","chip":6000000.0,"highChip":0.0,"profileUrl":""}]})";
+    struct Case {
+        std::string from, to;  // one change to the stored text
+        std::string username = "Kim";
+        double chip = 77000;
+        int totalGamePlay = 12, totalGameWon = 5;
+        int level = 1;
+        float targetFactor = 5;
+        std::size_t robots = 1;  // 5: rebuilt from the roster file
+    };
+    std::vector<Case> cases(11);
+    cases[0] = {"", ""};
+    cases[1] = {R"("_targetFactor":5.0)", R"("_targetFactor":1e39)"};
+    cases[1].targetFactor = 0;
+    cases[2] = {R"("totalGamePlay":12)", R"("totalGamePlay":1e10)"};
+    cases[2].totalGamePlay = 0;
+    cases[3] = {R"("totalGameWon":5)", R"("totalGameWon":3000000000)"};
+    cases[3].totalGameWon = 0;
+    cases[4] = {R"("chip":77000.0)", R"("chip":"55000")"};
+    cases[4].chip = 50000;
+    cases[5] = {R"("chip":77000.0)", R"("chip":null)"};
+    cases[5].chip = 50000;
+    cases[6] = {R"("_level":1)", R"("_level":"x")"};
+    cases[6].level = 0;
+    cases[7] = {R"("RoboPlayerDetails":[)", R"("RoboPlayerDetails":{},"x":[)"};
+    cases[7].robots = 5;
+    cases[8] = {R"("myInfo":{"id":0,"username":"Kim","chip":77000.0,"highChip":80000.0,"profileUrl":""})",
+                R"("myInfo":null)"};
+    cases[8].username = "guest";
+    cases[8].chip = 50000;
+    cases[9] = {R"("chip":77000.0)", R"("chip":[77000])"};
+    cases[9].chip = 50000;
+    cases[10] = {R"("totalGamePlay":12)", R"("totalGamePlay":12.5)"};
+    cases[10].totalGamePlay = 0;
+
+    for (const Case& c : cases) {
+        std::string text = base;
+        if (!c.from.empty()) {
+            ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+            text.replace(text.find(c.from), c.from.size(), c.to);
+        }
+        SCOPED_TRACE(c.to);
+        store.SetString("playerInfo", text);
+        store.SetInt("isRoboUpdate", 2);
+        store.DeleteKey("playerInfo_unreadable");
+        runtime->Events().Clear();
+        testing::internal::CaptureStderr();
+        GS& gs = Start();
+        const std::string log = testing::internal::GetCapturedStderr();
+        const ProfileData& p = gs._profileInfo;
+        EXPECT_EQ(p.myInfo->username, c.username);
+        EXPECT_EQ(p.myInfo->chip, c.chip);
+        EXPECT_EQ(p.userStatistic.totalGamePlay, c.totalGamePlay);
+        EXPECT_EQ(p.userStatistic.totalGameWon, c.totalGameWon);
+        EXPECT_EQ(p.userStatistic.totalGameLoss, 7);
+        ASSERT_EQ(p.userStatistic.currentLevel.Levels.size(), 1u);
+        EXPECT_EQ(p.userStatistic.currentLevel.Levels[0]._level, c.level);
+        EXPECT_EQ(p.userStatistic.currentLevel.Levels[0]._levelName, "5-10");
+        EXPECT_EQ(p.userStatistic.currentLevel.Levels[0]._targetFactor, c.targetFactor);
+        EXPECT_EQ(p.RoboPlayerDetails.size(), c.robots);
+        auto names = EventNames();
+        EXPECT_EQ(std::find(names.begin(), names.end(), "SearilizationException"), names.end());
+        // A damaged profile says which field it lost, and its text is kept to look at.
+        const bool damaged = !c.from.empty();
+        EXPECT_EQ(log.find("default used for") != std::string::npos, damaged) << log;
+        EXPECT_EQ(store.GetString("playerInfo_unreadable") == text, damaged);
+
+        gs.SaveData();
+        const std::string saved = store.GetString("playerInfo");
+        std::string error;
+        EXPECT_TRUE(FromJsonText<ProfileData>(saved, &error)) << error << "\n" << saved;
+        GS& again = Start();
+        EXPECT_EQ(ToJsonText(again._profileInfo), saved);
+    }
+}
+
+// Whatever the balance became, what is written is a number that reads back.
+TEST_F(GSTest, OnlyValuesThatReadBackAreWritten) {
+    GS& gs = Start();
+    gs._profileInfo.myInfo->chip = std::numeric_limits<double>::infinity();
+    gs._profileInfo.myInfo->highChip = std::nan("");
+    gs._profileInfo.userStatistic.highestChipsLevel = -std::numeric_limits<double>::infinity();
+    gs._profileInfo.userStatistic.currentLevel.Levels.push_back({1, "5-10", 1000, 10, 5, 5});
+    gs._profileInfo.userStatistic.currentLevel.Levels[0]._targetFactor =
+        std::numeric_limits<float>::infinity();
+    gs.SaveData();
+    std::string error;
+    auto back = FromJsonText<ProfileData>(store.GetString("playerInfo"), &error);
+    ASSERT_TRUE(back) << error << "\n" << store.GetString("playerInfo");
+    EXPECT_EQ(back->myInfo->chip, std::numeric_limits<double>::max());
+    EXPECT_EQ(back->myInfo->highChip, 0);
+    EXPECT_EQ(back->userStatistic.highestChipsLevel, -std::numeric_limits<double>::max());
+    EXPECT_EQ(back->userStatistic.currentLevel.Levels[0]._targetFactor, std::numeric_limits<float>::max());
+}
+
+// A profile picture that is no picture (a FIFO, a picture too large to hold) is replaced by the
+// default one; start-up runs in a child process that an alarm ends if it ever waits on the file.
+TEST_F(GSTest, AProfilePictureThatIsNoPictureGivesTheDefault) {
+    const std::string path = DataPath("/profilepic.png");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"4097 pixels wide",
+         [&] {
+             WriteFileAtomic(path, *EncodePng(PixelData{4097, 1, std::vector<std::uint8_t>(4097 * 4, 9)}));
+         }},
+        {"not a picture", [&] { WriteFileAtomic(path, "text"); }},
+    };
+    for (auto& [name, make] : cases) {
+        store.SetString("playerInfo", R"({"myInfo":{"username":"Kim"}})");
+        RemoveFile(path);
+        make();
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(3);
+            testing::internal::CaptureStderr();
+            GS& gs = Start();
+            _exit(gs.profile_pic && gs.profile_pic.Width() == 4 && FileExists(path) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
+    }
 }
 
 TEST_F(GSTest, SeatingWaitsThenLoadsTheTableAndASecondTapDoesNothing) {

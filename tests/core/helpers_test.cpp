@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace fh {
 
 TEST(FormatNumber, TableAndBoundaries) {
@@ -24,6 +27,24 @@ TEST(FormatNumber, TableAndBoundaries) {
         {-1234567, "-1,234,567"},
     };
     for (auto [amount, text] : cases) EXPECT_EQ(FormatNumber(amount), text) << amount;
+}
+
+// Values no balance should reach still print in the game's own forms, held at the largest amount.
+TEST(FormatNumber, OddValuesAreHeldAtTheLargestAmount) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> cases[] = {
+        {std::nan(""), "0"},
+        {inf, "900719925.47 cr"},
+        {1e19, "900719925.47 cr"},
+        {kMaxChipAmount, "900719925.47 cr"},
+        {-inf, "-9,007,199,254,740,991"},
+        {-9223372036854775808.0, "-9,007,199,254,740,991"},
+        {-1e300, "-9,007,199,254,740,991"},
+        {1e15, "100000000 cr"},
+    };
+    for (auto [amount, text] : cases) EXPECT_EQ(FormatNumber(amount), text) << amount;
+    EXPECT_EQ(PlainNumber(inf), "9007199254740991");
+    EXPECT_EQ(PlainNumber(std::nan("")), "0");
 }
 
 TEST(HexToColor, ReadsFourBytesOrFallsBackToWhite) {

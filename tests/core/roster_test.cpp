@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace fh {
@@ -111,6 +113,48 @@ TEST_F(SeatingTest, ThreePrivateTablesInARowAtTheTopStakeWithExactlyThreeRichRob
         EXPECT_EQ(SeatedIds(s), (std::set<int>{1, 2, 3}));
         for (std::size_t i = 1; i < s.seats.size(); ++i) s.seats[i].info->chip -= 1000000;  // the entry fee
     }
+}
+
+// Robots are never paid, so at the top stake nearly every table needs an extension: the roster
+// stays within a few copies of the file however many games are played.
+TEST_F(SeatingTest, ARosterPlayedAtTheTopStakeStaysWithinThreeCopiesOfTheFile) {
+    std::string json = R"([{"id":1,"chip":6000000},{"id":2,"chip":6000000},{"id":3,"chip":6000000},
+                           {"id":4,"chip":9000000},{"id":4,"chip":9000000})";
+    for (int id = 5; id < 30; ++id) json += R"(,{"id":)" + std::to_string(id) + R"(,"chip":20000})";
+    file = File(json + "]");
+    ASSERT_EQ(file.size(), 30u);
+    AddRobot(profile, file, random);
+    std::size_t largest = 0;
+    for (int game = 0; game < 800; ++game) {
+        Seating s = Seat(1000000);
+        ASSERT_TRUE(s.Ok()) << game;
+        for (std::size_t i = 1; i < s.seats.size(); ++i) s.seats[i].info->chip -= 1000000;  // the entry fee
+        largest = std::max(largest, profile.RoboPlayerDetails.size());
+    }
+    EXPECT_LE(largest, kRosterCopiesPerRobot * file.size());
+    // Every robot of the file is still there, the poor ones included, and none beyond its share.
+    std::map<int, std::size_t> copies;
+    for (auto& robot : profile.RoboPlayerDetails) ++copies[robot->id];
+    EXPECT_EQ(copies.size(), 29u);
+    EXPECT_LE(copies[4], 2 * kRosterCopiesPerRobot);
+    EXPECT_LE(copies[7], kRosterCopiesPerRobot);
+}
+
+TEST_F(SeatingTest, ExtendingRetiresThePoorestCopiesFirst) {
+    file = File(R"([{"id":1,"chip":5000},{"id":2,"chip":5000}])");
+    AddRobot(profile, file, random);
+    for (double chip : {300.0, 100.0, 200.0}) {
+        auto worn = std::make_shared<PlayerDetail>();
+        worn->id = 1;
+        worn->chip = chip;
+        profile.RoboPlayerDetails.push_back(worn);
+    }
+    ExtendRoster(profile, file, random);
+    std::vector<double> ones;
+    for (auto& robot : profile.RoboPlayerDetails)
+        if (robot->id == 1) ones.push_back(robot->chip);
+    EXPECT_EQ(ones, (std::vector<double>{5000, 300, 5000}));  // 100 and 200 retired, order kept
+    EXPECT_EQ(profile.RoboPlayerDetails.size(), 5u);
 }
 
 TEST_F(SeatingTest, AStakeTheFileCannotSeatIsRefusedBeforeTheRosterChanges) {

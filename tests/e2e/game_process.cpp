@@ -1,5 +1,6 @@
 #include "e2e/game_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -98,6 +99,50 @@ PixelData GameProcess::Screenshot(const std::string& path) {
     auto pixels = bytes ? DecodeImage(*bytes) : std::nullopt;
     EXPECT_TRUE(pixels) << "no picture at " << path;
     return pixels ? *pixels : PixelData{};
+}
+
+FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds) {
+    FinishedRun run;
+    int err[2];
+    if (pipe(err) != 0) return run;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        close(err[0]);
+        std::vector<char*> argv;
+        std::string exe = FH_EXE_PATH;
+        argv.push_back(exe.data());
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(err[1]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    bool killed = false;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        pollfd fd{err[0], POLLIN, 0};
+        if (poll(&fd, 1, int(left.count())) <= 0) continue;
+        char chunk[4096];
+        ssize_t n = read(err[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        run.standardError.append(chunk, std::size_t(n));
+    }
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    return run;
 }
 
 int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b) {

@@ -37,6 +37,13 @@ private:
     std::string buffer_;
 };
 
+// A run of the executable with nothing on its standard input, to its end.
+struct FinishedRun {
+    int exitCode = -1;  // -1 when it had to be killed
+    std::string standardError;
+};
+FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds = 30);
+
 // Pixels of a screenshot close to a colour inside a screen rectangle [x0, x1) × [y0, y1).
 int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "../platform/runtime_fixture.h"
@@ -172,6 +173,14 @@ TEST_F(LobbyTest, WithoutTheGamesAppTheToastComesEveryFifthFirstLobby) {
         EXPECT_EQ(store.GetInt("GplusCount", -1), count + 1);
     }
     EXPECT_EQ(signIns, 0);
+}
+
+TEST_F(LobbyTest, TheGamesAppCountStopsAtTheLargestInt) {
+    store.SetInt("GplusCount", std::numeric_limits<int>::max());
+    gs->isFromSplash = true;
+    runtime->LoadScene("Dashboard");
+    runtime->Step(0);
+    EXPECT_EQ(store.GetInt("GplusCount", -1), std::numeric_limits<int>::max());
 }
 
 class LobbyWithGamesApp : public LobbyTest {

@@ -1,6 +1,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <filesystem>
@@ -89,6 +94,85 @@ TEST_F(FilesTest, AppendAndRemove) {
     EXPECT_TRUE(RemoveFile(path));
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(RemoveFile(path));  // already gone
+}
+
+// Runs `call` in a child process that the alarm ends after two seconds: a call that would wait
+// for ever on a FIFO reports as a timeout instead of hanging the tests.
+enum class Outcome { True, False, TimedOut };
+Outcome Within2s(const std::function<bool()>& call) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(2);
+        _exit(call() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return Outcome::TimedOut;
+    return WEXITSTATUS(status) == 0 ? Outcome::True : Outcome::False;
+}
+
+TEST_F(FilesTest, AFifoInAFilesPlaceIsRefusedWithoutWaiting) {
+    const std::string fifo = dir_ + "/profilepic.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Within2s([&] { return ReadFile(fifo).has_value(); }), Outcome::False);
+    EXPECT_EQ(Within2s([&] { return AppendFile(fifo, "x\n"); }), Outcome::False);
+    EXPECT_EQ(Within2s([&] { return AppendLineKeepingLast(fifo, "x", 3); }), Outcome::False);
+    EXPECT_FALSE(FileExists(fifo));
+    EXPECT_FALSE(ReadFile(dir_).has_value());  // a folder is not a file either
+    // An atomic write replaces the FIFO with a file.
+    EXPECT_EQ(Within2s([&] { return WriteFileAtomic(fifo, "png"); }), Outcome::True);
+    EXPECT_EQ(ReadFile(fifo), "png");
+}
+
+TEST_F(FilesTest, AppendingKeepsTheLastLines) {
+    const std::string path = dir_ + "/hands.jsonl";
+    struct Case {
+        std::string before;  // the file's bytes; "none" when there is no file
+        std::string line;
+        std::size_t keep;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"none", "a", 3, "a\n"},
+        {"a\nb\n", "c\n", 3, "a\nb\nc\n"},
+        {"a\nb\nc\n", "d", 3, "b\nc\nd\n"},
+        {"a\nb\nc\nd\ne\n", "f", 2, "e\nf\n"},  // a file above the limit is brought down to it
+        {"a\nb\nc\n", "d", 1, "d\n"},
+        {"a\nto", "b", 3, "a\nto\nb\n"},  // a torn last line stays a line of its own
+        {"a\nto", "b", 2, "to\nb\n"},
+        {"\n\n", "b", 2, "\nb\n"},
+        {"a\n", "b", 0, ""},
+    };
+    for (const Case& c : cases) {
+        RemoveFile(path);
+        if (c.before != "none") {
+            ASSERT_TRUE(WriteFileAtomic(path, c.before));
+        }
+        EXPECT_TRUE(AppendLineKeepingLast(path, c.line, c.keep)) << c.before;
+        EXPECT_EQ(ReadFile(path), c.after) << c.before << " + " << c.line << " keeping " << c.keep;
+    }
+    // A long run stays at the limit and leaves no temporaries beside it.
+    RemoveFile(path);
+    for (int i = 0; i < 250; ++i) ASSERT_TRUE(AppendLineKeepingLast(path, std::to_string(i), 100));
+    std::string text = *ReadFile(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_EQ(text.substr(0, 4), "150\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(FilesTest, OneHolderOfALockAtATime) {
+    const std::string path = dir_ + "/instance.lock";
+    {
+        FileLock first = FileLock::Acquire(path);
+        EXPECT_EQ(first.GetState(), FileLock::State::Held);
+        EXPECT_EQ(FileLock::Acquire(path).GetState(), FileLock::State::Busy);
+        FileLock moved = std::move(first);
+        EXPECT_EQ(FileLock::Acquire(path).GetState(), FileLock::State::Busy);
+    }
+    EXPECT_EQ(FileLock::Acquire(path).GetState(), FileLock::State::Held);  // released with its holder
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FileLock::Acquire(dir_ + "/missing/instance.lock").GetState(), FileLock::State::Unavailable);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

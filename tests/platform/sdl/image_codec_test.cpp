@@ -4,6 +4,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace fh::test {
@@ -32,7 +35,61 @@ std::string Bmp(const PixelData& p) {
     return bytes;
 }
 
+std::uint32_t Crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBigEndian(std::string& bytes, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// A real picture whose header claims another size, its checksum made to match.
+std::string LyingPng(std::uint32_t width, std::uint32_t height) {
+    std::string png = *EncodePng(PixelData{4, 4, std::vector<std::uint8_t>(64, 90)});
+    PutBigEndian(png, 16, width);
+    PutBigEndian(png, 20, height);
+    PutBigEndian(png, 29, Crc32(png.substr(12, 17)));  // over "IHDR" and its 13 bytes
+    return png;
+}
+
 }  // namespace
+
+TEST(ImageCodec, PicturesAboveTheLargestSideAreRefusedFromTheirHeader) {
+    struct Case {
+        int width, height;
+        bool decodes;
+    };
+    for (Case c : {Case{kMaxPictureSide, 1, true}, Case{1, kMaxPictureSide, true},
+                   Case{kMaxPictureSide + 1, 1, false}, Case{1, kMaxPictureSide + 1, false}}) {
+        auto png = EncodePng(
+            PixelData{c.width, c.height, std::vector<std::uint8_t>(std::size_t(c.width) * c.height * 4, 7)});
+        ASSERT_TRUE(png) << c.width << "x" << c.height;
+        EXPECT_EQ(DecodeImage(*png).has_value(), c.decodes) << c.width << "x" << c.height;
+    }
+    // A few kilobytes claiming 16384 × 16384 (a gigabyte of pixels) is an unreadable picture.
+    const std::string lying = LyingPng(16384, 16384);
+    EXPECT_LT(lying.size(), 4096u);
+    EXPECT_FALSE(DecodeImage(lying).has_value());
+    EXPECT_FALSE(DecodeImage(LyingPng(4097, 4097)).has_value());
+}
+
+TEST(ImageCodec, EveryPictureTheGameShipsStillDecodes) {
+    int seen = 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(FH_TEST_DIR "/../assets")) {
+        if (entry.path().extension() != ".png") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        EXPECT_TRUE(DecodeImage(bytes.str()).has_value()) << entry.path();
+        ++seen;
+    }
+    EXPECT_GT(seen, 50);
+}
 
 TEST(ImageCodec, PngRoundTripsEveryChannel) {
     PixelData p;
