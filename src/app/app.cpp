@@ -13,6 +13,7 @@
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
 #include "platform/log.h"
+#include "platform/quit_signal.h"
 #include "platform/renderer.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -103,7 +104,8 @@ int RunGame(const Options& options) {
     int code = 0;
     if (options.headless) {
         HeadlessHost host(runtime, offscreen.get());
-        host.Serve(std::cin, std::cout, hooks);
+        InstallQuitSignals();
+        host.Serve(STDIN_FILENO, std::cout, hooks);
     } else {
         code = window->Run(runtime, hooks);
     }

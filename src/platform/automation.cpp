@@ -1,6 +1,9 @@
 #include "platform/automation.h"
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/http.h"
@@ -32,6 +35,26 @@ void CollectMatches(Node& node, const std::string& suffix, std::vector<Node*>& o
                            path[path.size() - suffix.size() - 1] == '/'))
         out.push_back(&node);
     for (auto& child : node.Children()) CollectMatches(*child, suffix, out);
+}
+
+// The protocol's bounds: what lies outside answers an error and changes nothing.
+constexpr double kMaxAdvanceSeconds = 1e6;
+constexpr double kMaxClockShiftSeconds = 100 * 365.25 * 86400;  // a hundred years
+
+// A number the protocol takes as a 32-bit int (a store value, a coordinate).
+bool FitsInt32(const Json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(INT32_MAX);
+    if (v.is_number_integer()) {
+        const std::int64_t i = v.get<std::int64_t>();
+        return i >= INT32_MIN && i <= INT32_MAX;
+    }
+    return v.is_number_float() && std::isfinite(v.get<double>()) && std::fabs(v.get<double>()) <= INT32_MAX;
+}
+
+// A point [x, y] or the fields x and y, each within 32 bits.
+std::optional<Vec2> PointFrom(const Json& x, const Json& y) {
+    if (!FitsInt32(x) || !FitsInt32(y)) return std::nullopt;
+    return Vec2{x.get<float>(), y.get<float>()};
 }
 
 Vec2 Centre(const Node& node) {
@@ -223,7 +246,9 @@ void Automation::Tap(const Json& command, bool twice) {
         if (!node->ActiveInHierarchy()) return Fail("node is not active: " + node->Path());
         at = Centre(*node);
     } else if (command.contains("x") && command.contains("y")) {
-        at = {command["x"].get<float>(), command["y"].get<float>()};
+        auto point = PointFrom(command["x"], command["y"]);
+        if (!point) return Fail("x and y must be numbers within 32 bits");
+        at = *point;
     } else {
         return Fail("tap needs \"path\" or \"x\" and \"y\"");
     }
@@ -245,7 +270,9 @@ void Automation::Drag(const Json& command) {
         return Fail("drag needs \"to\":[x,y]");
     Input& input = runtime_.GetInput();
     Vec2 from = Centre(*node);
-    Vec2 to{command["to"][0].get<float>(), command["to"][1].get<float>()};
+    auto point = PointFrom(command["to"][0], command["to"][1]);
+    if (!point) return Fail("\"to\" must be two numbers within 32 bits");
+    Vec2 to = *point;
     input.PointerDown(from);
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) input.PointerMove(from + (to - from) * (float(i) / kSteps));
@@ -279,7 +306,9 @@ void Automation::Clock(const Json& command) {
         if (!command["set"].is_string() || !clock.Set(command["set"].get<std::string>()))
             return Fail("clock set needs \"YYYY-MM-DD HH:MM:SS\"");
     } else if (command.contains("shift") && command["shift"].is_number()) {
-        clock.Shift(command["shift"].get<double>());
+        const double shift = command["shift"].get<double>();
+        if (!(std::fabs(shift) <= kMaxClockShiftSeconds)) return Fail("a clock shift stays within 100 years");
+        clock.Shift(shift);
     } else {
         return Fail("clock needs \"set\" or \"shift\"");
     }
@@ -301,13 +330,21 @@ void Automation::Advance(const Json& command) {
         return Fail("advance needs \"seconds\"");
     double seconds = command["seconds"];
     if (!(seconds >= 0) || !std::isfinite(seconds)) return Fail("seconds must be a number >= 0");
+    if (seconds > kMaxAdvanceSeconds) return Fail("advance takes at most 1000000 seconds a command");
     Wait(seconds, [this] { Answer(Json{{"time", runtime_.GameTime()}}); });
 }
 
 void Automation::Screenshot(const Json& command) {
     if (!command.contains("path") || !command["path"].is_string()) return Fail("screenshot needs \"path\"");
+    const std::string path = command["path"];
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (path.empty() || std::filesystem::path(path).filename().empty())
+        return Fail("screenshot needs a file name");
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return Fail("screenshot writes only into a folder that exists: " + folder);
     std::string error;
-    if (!host_.Screenshot(command["path"], error)) return Fail(error);
+    if (!host_.Screenshot(path, error)) return Fail(error);
     Answer();
 }
 
@@ -315,12 +352,14 @@ void Automation::SetStore(const Json& command) {
     KeyValueStore& store = *runtime_.GetServices().store;
     if (!command.contains("key") || !command["key"].is_string()) return Fail("setstore needs \"key\"");
     const Json& value = command.contains("value") ? command["value"] : Json();
-    if (value.is_number_integer())
+    if (value.is_number_integer()) {
+        if (!FitsInt32(value)) return Fail("setstore takes ints within 32 bits");
         store.SetInt(command["key"], value.get<int>());
-    else if (value.is_string())
+    } else if (value.is_string()) {
         store.SetString(command["key"], value.get<std::string>());
-    else
+    } else {
         return Fail("setstore needs an int or a string \"value\"");
+    }
     store.Flush();
     Answer();
 }

@@ -15,7 +15,8 @@ int wakeRead = -1, wakeWrite = -1;
 extern "C" void OnQuitSignal(int) {
     signalled.store(true);
     const char byte = 1;
-    if (wakeWrite >= 0) [[maybe_unused]] ssize_t n = write(wakeWrite, &byte, 1);
+    if (wakeWrite >= 0) [[maybe_unused]]
+        ssize_t n = write(wakeWrite, &byte, 1);
 }
 }  // namespace
 
@@ -33,8 +34,12 @@ void InstallQuitSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool QuitSignalled() { return signalled.load(); }
+bool QuitSignalled() {
+    return signalled.load();
+}
 
-int QuitSignalFd() { return wakeRead; }
+int QuitSignalFd() {
+    return wakeRead;
+}
 
 }  // namespace fh

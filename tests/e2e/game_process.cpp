@@ -70,8 +70,16 @@ nlohmann::json GameProcess::SendLine(const std::string& line, double timeoutSeco
 }
 
 int GameProcess::CloseAndWait(double timeoutSeconds) {
-    if (pid_ <= 0) return -1;
     if (in_ >= 0) close(in_), in_ = -1;
+    return WaitForExit(timeoutSeconds);
+}
+
+void GameProcess::Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+}
+
+int GameProcess::WaitForExit(double timeoutSeconds) {
+    if (pid_ <= 0) return -1;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     int status = 0;
     while (waitpid(pid_, &status, WNOHANG) == 0) {

@@ -22,6 +22,9 @@ public:
     }
     // Closes standard input and waits for the exit code (-1 when it had to be killed).
     int CloseAndWait(double timeoutSeconds = 30);
+    // Waits for the exit code with standard input left open (-1 when it had to be killed).
+    int WaitForExit(double timeoutSeconds = 30);
+    void Signal(int signal);
 
     // The same, expecting "ok":true (a test failure otherwise), for the common commands.
     nlohmann::json Ok(const nlohmann::json& command);

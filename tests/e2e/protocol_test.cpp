@@ -1,6 +1,7 @@
 // Drives the real executable through the automation protocol, headless and in a window.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "e2e/game_process.h"
@@ -106,6 +107,25 @@ TEST(Protocol, StoreWritesSurviveARestartOnTheSameDataFolder) {
     EXPECT_EQ(store["coins"], 42);
     EXPECT_EQ(store["name"], "Zoë");
     EXPECT_FALSE(store.contains("gone"));
+}
+
+// A headless run told to stop by the system saves and exits as the end of its input would,
+// leaving its data folder to the next run.
+TEST(Protocol, TermAndInterruptSaveAndExitCleanly) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        TempDir dir;
+        {
+            GameProcess game(HeadlessArgs(dir));
+            game.Advance(3);  // in the lobby, waiting for the user
+            EXPECT_EQ(game.Send({{"cmd", "setstore"}, {"key", "coins"}, {"value", 42}})["ok"], true);
+            game.Signal(signal);
+            EXPECT_EQ(game.WaitForExit(10), 0) << "signal " << signal;
+        }
+        GameProcess again(HeadlessArgs(dir));
+        json state = again.Send({{"cmd", "state"}});
+        EXPECT_EQ(state["store"]["coins"], 42) << "signal " << signal;
+        EXPECT_TRUE(state["store"].contains("playerInfo")) << "signal " << signal;
+    }
 }
 
 // Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).

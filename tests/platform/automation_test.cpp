@@ -2,10 +2,13 @@
 // takes game time holding back the lines after it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/files.h"
 #include "runtime_fixture.h"
 
 namespace fh::test {
@@ -44,6 +47,40 @@ TEST_F(AutomationTest, UnknownCommandsAndBadLinesAnswerAnErrorAndTheNextLineIsSe
         EXPECT_EQ(answer, (Json{{"ok", false}, {"error", c.error}})) << c.line;
     }
     EXPECT_EQ(Send(R"({"cmd":"state"})")["scene"], "Test");
+}
+
+// Outside the protocol's bounds a command answers an error and changes nothing: no store write,
+// no clock move, no game time, no folder made.
+TEST_F(AutomationTest, CommandsOutsideTheBoundsAnswerAnErrorAndChangeNothing) {
+    ASSERT_TRUE(clock.Set("2026-05-01 12:00:00"));
+    const std::string missingFolder = "/tmp/fh-no-such-folder-" + std::to_string(::getpid());
+    const char* lines[] = {
+        R"({"cmd":"advance","seconds":1000000.5})",
+        R"({"cmd":"advance","seconds":1e17})",
+        R"({"cmd":"setstore","key":"k","value":1099511627776})",
+        R"({"cmd":"setstore","key":"k","value":-2147483649})",
+        R"({"cmd":"setstore","key":"k","value":18446744073709551615})",
+        R"({"cmd":"clock","shift":1e300})",
+        R"({"cmd":"clock","shift":-3200000000})",
+        R"({"cmd":"tap","x":1e12,"y":3})",
+        R"({"cmd":"tap","x":"left","y":3})",
+    };
+    for (const char* line : lines) {
+        Json answer = Send(line);
+        EXPECT_EQ(answer["ok"], false) << line;
+        EXPECT_TRUE(answer["error"].is_string()) << line;
+    }
+    Json shot = Send(R"({"cmd":"screenshot","path":")" + missingFolder + R"(/a.png"})");
+    EXPECT_EQ(shot["ok"], false);
+    EXPECT_FALSE(FileExists(missingFolder));
+    EXPECT_FALSE(store.HasKey("k"));
+    EXPECT_EQ(clock.Now(), "2026-05-01 12:00:00");
+    EXPECT_EQ(runtime->GameTime(), 0);
+
+    // The edges themselves are inside.
+    EXPECT_EQ(Send(R"({"cmd":"setstore","key":"k","value":2147483647})")["ok"], true);
+    EXPECT_EQ(store.GetInt("k", 0), 2147483647);
+    EXPECT_EQ(Send(R"({"cmd":"clock","shift":86400})")["clock"], "2026-05-02 12:00:00");
 }
 
 TEST_F(AutomationTest, AGameCommandIsReachedWithItsFieldsAndAnswersAsItSays) {

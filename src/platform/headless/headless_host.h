@@ -17,8 +17,8 @@ public:
     HeadlessHost(Runtime& runtime, Renderer* renderer) : runtime_(runtime), renderer_(renderer) {}
 
     void Advance(double seconds);
-    // Reads protocol lines until "quit" or the end of input.
-    void Serve(std::istream& in, std::ostream& out, AutomationGameHooks hooks);
+    // Reads protocol lines until "quit", the end of input, or SIGTERM / SIGINT (see quit_signal.h).
+    void Serve(int input, std::ostream& out, AutomationGameHooks hooks);
 
     bool IsHeadless() const override { return true; }
     void RunFor(double seconds, std::function<void()> then) override;
