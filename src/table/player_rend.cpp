@@ -1,13 +1,15 @@
 #include "table/player_rend.h"
-#include "screens/look.h"
 
 #include "core/helpers.h"
+#include "screens/fit_text.h"
+#include "screens/look.h"
 #include "table/table_look.h"
 
 namespace fh {
 
 namespace {
 constexpr Vec2 kAvatar{84, 84};
+constexpr TextFit kNameFit{17, 12}, kCoinFit{16, 12};
 
 // A counter: a pill with a small caption and the number text, which is the node returned.
 Node* AddCounter(Node& parent, const std::string& name, const std::string& caption, const std::string& text,
@@ -90,8 +92,8 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
 void PlayerRend::SetData(const TablePlayerUIInfo& info) {
     profileImage->Image().picture = info.pp;
     profileImage->Image().tint = info.pp ? Color{1, 1, 1, 1} : Color::Rgb(0x546E7A);
-    NameText->Text().text = info.info ? info.info->username : "";
-    coinText->Text().text = FormatNumber(info.info ? info.info->chip : 0);
+    SetFittedText(*NameText, info.info ? info.info->username : "", kNameFit);
+    SetFittedText(*coinText, FormatNumber(info.info ? info.info->chip : 0), kCoinFit);
 }
 
 void PlayerRend::playerCardCounter(int n) {
