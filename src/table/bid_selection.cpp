@@ -17,11 +17,11 @@ BidSelection* BidSelection::Inst = nullptr;
 namespace {
 // The box is wide and low: it sits above the user's hand and below the partner's seat, between the
 // side seats, so that every seat and its bid stay in sight while the user bids.
-constexpr Vec2 kBox{820, 340};
-constexpr Vec2 kBoxAt{0, 12};
-constexpr Vec2 kBidButton{100, 48};
+constexpr Vec2 kBox{820, 318};
+constexpr Vec2 kBoxAt{0, 1};
+constexpr Vec2 kBidButton{100, 46};
 // The grid of bids, left of the column of pass and misère.
-constexpr float kGridX = -95, kGridTop = 74, kColumn = 114, kRow = 54, kSideX = 295;
+constexpr float kGridX = -95, kGridTop = 72, kColumn = 114, kRow = 50, kSideX = 295;
 // Light enough that the seats around the box read as clearly as the box.
 constexpr float kDim = 0.3f;
 
@@ -61,10 +61,10 @@ BidSelection::BidSelection(int HighestBid, std::string highestText, std::functio
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->position = kBoxAt;
     _rect->scale = {0, 0};
-    Node* title = AddLabel(*_rect, "title", "Your Bid", 28, {0, 146}, {400, 36}, look::kGold);
+    Node* title = AddLabel(*_rect, "title", "Your Bid", 26, {0, 137}, {400, 30}, look::kGold);
     title->Text().bold = true;
     // It names the highest bidder: a long name is fitted.
-    AddFittedLabel(*_rect, "highest", highestText, {look::kSmall, 12}, {0, 116}, {kBox.x - 60, 22},
+    AddFittedLabel(*_rect, "highest", highestText, {look::kSmall, 12}, {0, 110}, {kBox.x - 60, 22},
                    Color::Rgb(0xCFD8DC));
 
     const std::array<int, 27>& points = GS::Inst ? GS::Inst->_tableInfo.points : kContractPoints;
