@@ -67,7 +67,7 @@ TEST_F(RoundHistoryTest, ThePageLineShowsOnlyOnceThereIsATrick) {
         history->Reset();
         AddTricks(c.tricks);
         Open();
-        for (Node* n : {history->trickWord, history->roundText, history->pageCountText})
+        for (Node* n : {history->_rect->Child("trickWord"), history->roundText, history->pageCountText})
             EXPECT_EQ(n->ActiveInHierarchy(), c.pageLine) << c.tricks << " " << n->Name();
         EXPECT_EQ(history->emptyText->ActiveInHierarchy(), !c.pageLine) << c.tricks;
         if (c.pageLine) {
