@@ -50,7 +50,7 @@ void HistoryRendScript::SetCards(std::span<const CARD> cards, int winner) {
     for (int seat = 0; seat < 4; ++seat) {
         const Anchor& a = fourCardThrowRef[std::size_t(seat)];
         const Vec2 out{a.position.x * 1.9f, a.position.y * 1.85f};
-        AddFittedLabel(*cardContainer, "name_" + std::to_string(seat), SeatName(seat), {15, 11}, out,
+        AddFittedLabel(*cardContainer, "name_" + std::to_string(seat), SeatName(seat), {15, 12}, out,
                        {110, 20}, seat == winner ? look::kGold : Color{1, 1, 1, 1}, seat == winner);
     }
     int led = -1;
