@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/tween.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
 
 namespace fh {
@@ -35,6 +36,7 @@ LobbyLinks& Links() {
 
 constexpr float kHeaderY = 318, kFooterY = -318;
 constexpr Vec2 kChipsAt{-60, 0};  // the balance pill, in the header
+constexpr TextFit kNameFit{look::kBody, 15}, kChipsFit{30, 18};
 // Where the footer entries sit, by index; entry 1 has no screen and is not shown.
 constexpr std::array<float, 6> kFooterX = {-512, 0, 0, -256, 256, 512};
 const char* const kFooterGlyph[6] = {"☑", "", "⌂", "♛", "⚙", "♠"};
@@ -431,7 +433,7 @@ void Dashboard::SetDashBoardData() {
     GS& gs = *GS::Inst;
     LobbyLinks& links = Links();
     const PlayerDetail& me = *gs._profileInfo.myInfo;
-    NameText->Text().text = me.username;
+    SetFittedText(*NameText, me.username, kNameFit);
     RefreshChips();
     ProfilePic->Image().picture = gs.profile_pic;
     int band = links.levelIndex ? links.levelIndex() : 0;
@@ -445,7 +447,7 @@ void Dashboard::SetDashBoardData() {
 }
 
 void Dashboard::RefreshChips() {
-    ChipsText->Text().text = FormatNumber(GS::Inst->_profileInfo.myInfo->chip);
+    SetFittedText(*ChipsText, FormatNumber(GS::Inst->_profileInfo.myInfo->chip), kChipsFit);
 }
 
 void Dashboard::UpdateProgress() {

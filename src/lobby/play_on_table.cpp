@@ -11,6 +11,7 @@
 #include "platform/services.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
 
 namespace fh {
@@ -89,9 +90,8 @@ PlayOnTableScript::PlayOnTableScript() : Popup("PlayOnTableScript", Inst, this) 
         chip->position = {0, 18};
         chip->size = {46, 46};
         chip->Image().picture = art::Chip(46, kStakeChips[i], i == 0 ? look::kRed : Color{1, 1, 1, 1});
-        Node* v = AddLabel(*b, "value", FormatNumber(double(bootList[std::size_t(i)])), 24, {0, -28},
-                           {kStake.x, 32}, look::kGold);
-        v->Text().bold = true;
+        AddFittedLabel(*b, "value", FormatNumber(double(bootList[std::size_t(i)])), {24, 15}, {0, -28},
+                       {kStake.x - 12, 32}, look::kGold, true);
     }
 
     closeBtn = AddButton(*_rect, "close", "✕", {}, {56, 56}, look::kButtonQuiet,

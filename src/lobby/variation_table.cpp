@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
 
 namespace fh {
@@ -96,8 +97,7 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
     tile->Button().id = id;
     tile->Button().onClick = [this, index] { OnBootAmountSelect(index); };
 
-    Node* name = AddLabel(*tile, "name", t.name, 22, {0, 76}, {kTile.x - 16, 30}, {1, 1, 1, 1});
-    name->Text().bold = true;
+    AddFittedLabel(*tile, "name", t.name, {22, 15}, {0, 76}, {kTile.x - 16, 30}, {1, 1, 1, 1}, true);
     // A little table: rim, felt and a chip.
     Node* rim = tile->AddChild("table");
     rim->position = {0, 24};
@@ -119,12 +119,11 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
     Node* chip = boot->AddChild("chipIcon");
     chip->size = {26, 26};
     chip->Image().picture = art::Chip(26, look::kRed, {1, 1, 1, 1});
-    std::string amount = FormatNumber(t.boot);
-    chip->position = {-float(amount.size()) * 7.5f - 12, 0};
-    Node* value = AddLabel(*boot, "value", amount, 26, {14, 0}, {kTile.x - 40, 34}, look::kGold);
-    value->Text().bold = true;
-    AddLabel(*tile, "win", "Win " + FormatNumber(2.0 * t.boot), look::kSmall, {0, -74}, {kTile.x, 22},
-             {1, 1, 1, 0.9f});
+    Node* value = AddFittedLabel(*boot, "value", FormatNumber(t.boot), {26, 16}, {14, 0}, {kTile.x - 40, 34},
+                                 look::kGold, true);
+    chip->position = {value->position.x - TextWidth(value->Text()) / 2 - 17, 0};  // just left of the amount
+    AddFittedLabel(*tile, "win", "Win " + FormatNumber(2.0 * t.boot), {look::kSmall, 12}, {0, -74},
+                   {kTile.x - 12, 22}, {1, 1, 1, 0.9f});
 
     if (t.boot == kMasterTableBoot) {
         Node* ribbon = tile->AddChild("master");

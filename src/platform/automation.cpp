@@ -88,7 +88,7 @@ Automation::Automation(Runtime& runtime, AutomationHost& host, std::function<voi
         {"quit", &Automation::Quit},
     };
     for (auto [name, own] : kOwn)
-        AddCommand(name, [own](Automation& a, const Json& command) { (a.*own)(command); });
+        AddCommand(name, [own = own](Automation& a, const Json& command) { (a.*own)(command); });
     AddCommand("tap", [](Automation& a, const Json& command) { a.Tap(command, false); });
     AddCommand("doubletap", [](Automation& a, const Json& command) { a.Tap(command, true); });
 }

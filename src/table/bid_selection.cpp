@@ -5,7 +5,9 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
+#include "table/round_history.h"
 #include "table/table_look.h"
 
 namespace fh {
@@ -13,10 +15,15 @@ namespace fh {
 BidSelection* BidSelection::Inst = nullptr;
 
 namespace {
-constexpr Vec2 kBox{640, 446};
-constexpr Vec2 kBidButton{100, 50};
-// The box sits above the user's hand, which stays in sight while the user bids.
-constexpr Vec2 kBoxAt{0, 76};
+// The box is wide and low: it sits above the user's hand and below the partner's seat, between the
+// side seats, so that every seat and its bid stay in sight while the user bids.
+constexpr Vec2 kBox{820, 318};
+constexpr Vec2 kBoxAt{0, 1};
+constexpr Vec2 kBidButton{100, 46};
+// The grid of bids, left of the column of pass and misère.
+constexpr float kGridX = -95, kGridTop = 72, kColumn = 114, kRow = 50, kSideX = 295;
+// Light enough that the seats around the box read as clearly as the box.
+constexpr float kDim = 0.3f;
 
 // A bid button looks like a small card: the bid in its suit's colour, the contract's value below.
 Node* AddBidButton(Node& parent, int bid, Vec2 at, int value, std::function<void()> onClick) {
@@ -28,13 +35,13 @@ Node* AddBidButton(Node& parent, int bid, Vec2 at, int value, std::function<void
     button->Button().id = "bid_" + std::to_string(bid);
     button->Button().onClick = std::move(onClick);
     const CardType suit = table::BidSuit(bid);
-    Node* label = AddLabel(*button, "label", table::BidText(bid), 24, {0, 6}, {kBidButton.x, 30},
+    Node* label = AddLabel(*button, "label", table::BidText(bid), 24, {0, 6}, {kBidButton.x, 28},
                            bid % 5 == 4               ? Color::Rgb(0x1A237E)
                            : table::IsRedSymbol(suit) ? look::kRed
                                                       : look::kInk);
     label->Text().bold = true;
     label->Text().shadow = false;
-    Node* points = AddLabel(*button, "points", std::to_string(value), 12, {0, -15}, {kBidButton.x, 14},
+    Node* points = AddLabel(*button, "points", std::to_string(value), 12, {0, -14}, {kBidButton.x, 14},
                             Color::Rgb(0x607D8B));
     points->Text().shadow = false;
     return button;
@@ -44,6 +51,8 @@ Node* AddBidButton(Node& parent, int bid, Vec2 at, int value, std::function<void
 BidSelection::BidSelection(int HighestBid, std::string highestText, std::function<void(int)> onChoice)
     : Node("BidSelection"), HighestBid_(HighestBid), onChoice_(std::move(onChoice)) {
     Inst = this;
+    // The box takes the user's whole attention: an open trick history goes first.
+    if (RoundHistory::Inst) RoundHistory::Inst->Close();
     size = {kLogicalWidth, kLogicalHeight};
     _blurBG = AddBackdrop(*this);
     _blurBG->Image().tint.a = 0;
@@ -52,21 +61,25 @@ BidSelection::BidSelection(int HighestBid, std::string highestText, std::functio
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->position = kBoxAt;
     _rect->scale = {0, 0};
-    Node* title = AddLabel(*_rect, "title", "Your Bid", 30, {0, 192}, {kBox.x - 60, 40}, look::kGold);
+    Node* title = AddLabel(*_rect, "title", "Your Bid", 26, {0, 137}, {400, 30}, look::kGold);
     title->Text().bold = true;
-    AddLabel(*_rect, "highest", highestText, look::kSmall, {0, 160}, {kBox.x - 60, 22}, Color::Rgb(0xCFD8DC));
+    // It names the highest bidder: a long name is fitted.
+    AddFittedLabel(*_rect, "highest", highestText, {look::kSmall, 12}, {0, 110}, {kBox.x - 60, 22},
+                   Color::Rgb(0xCFD8DC));
 
     const std::array<int, 27>& points = GS::Inst ? GS::Inst->_tableInfo.points : kContractPoints;
     for (int bid = 0; bid < 25; ++bid) {
-        const Vec2 at{float(bid % 5 - 2) * 114.f, 112.f - float(bid / 5) * 58.f};
+        const Vec2 at{kGridX + float(bid % 5 - 2) * kColumn, kGridTop - float(bid / 5) * kRow};
         bidList[std::size_t(bid)] =
             AddBidButton(*_rect, bid, at, points[std::size_t(bid)], [this, bid] { OnClickBid(bid); });
         // Only a higher bid can be offered.
         bidList[std::size_t(bid)]->active = bid > HighestBid;
     }
     auto click = [this](const std::string& id) { OnClickBtn(id); };
-    passBtn = AddButton(*_rect, "pass", "Pass", {-120, -180}, {190, 50}, look::kButtonQuiet, click);
-    misereBtn = AddButton(*_rect, "misere", "Misère…", {120, -180}, {190, 50}, Color::Rgb(0x6A1B9A), click);
+    const float middle = kGridTop - 2 * kRow;
+    passBtn = AddButton(*_rect, "pass", "Pass", {kSideX, middle + 36}, {190, 50}, look::kButtonQuiet, click);
+    misereBtn =
+        AddButton(*_rect, "misere", "Misère…", {kSideX, middle - 36}, {190, 50}, Color::Rgb(0x6A1B9A), click);
     misereBtn->Button().interactable = MisereAllowed();
 
     misereBtnOption = _rect->AddChild("misereBtnOption");
@@ -89,7 +102,7 @@ BidSelection::BidSelection(int HighestBid, std::string highestText, std::functio
     misereBtnOption->active = false;
 
     _rect->DOScale({1, 1}, 0.3).SetEase(Ease::OutBack);
-    _blurBG->DOFade(look::kBackdrop.a, 0.3);
+    _blurBG->DOFade(kDim, 0.3);
     Runtime::Get().PushScreen(this, "BidSelection", [this] { OnClickBtn("bg"); });
 }
 

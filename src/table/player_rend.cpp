@@ -1,13 +1,18 @@
 #include "table/player_rend.h"
-#include "screens/look.h"
 
 #include "core/helpers.h"
+#include "screens/fit_text.h"
+#include "screens/look.h"
 #include "table/table_look.h"
 
 namespace fh {
 
 namespace {
 constexpr Vec2 kAvatar{84, 84};
+constexpr TextFit kNameFit{17, 12}, kCoinFit{16, 12};
+// The side seats sit 60 from the screen's edge: a plate this wide stays inside the table's rim.
+constexpr float kPlateWidth = 120;
+constexpr float kGlow = 110;
 
 // A counter: a pill with a small caption and the number text, which is the node returned.
 Node* AddCounter(Node& parent, const std::string& name, const std::string& caption, const std::string& text,
@@ -39,10 +44,12 @@ Node* AddCounter(Node& parent, const std::string& name, const std::string& capti
 
 PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)), seat(seatIndex) {
     size = kAvatar;
+    // The highlight is a halo around the picture's frame only: it stays on the table's felt and never
+    // lies under the name, which keeps its own dark plate.
     glowObj = AddChild("glowObj");
-    glowObj->size = {126, 126};
+    glowObj->size = {kGlow, kGlow};
     glowObj->Image().tint = table::kGlow.WithAlpha(0.9f);
-    glowObj->Image().cornerRadius = 26;
+    glowObj->Image().cornerRadius = 24;
     glowObj->active = false;
 
     Node* frame = AddChild("frame");
@@ -52,14 +59,19 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
     profileImage = AddChild("profileImage");
     profileImage->size = kAvatar;
 
+    Node* plate = AddChild("namePlate");
+    plate->position = {0, -66};
+    plate->size = {kPlateWidth, 44};
+    plate->Image().tint = table::kBadge;
+    plate->Image().cornerRadius = 10;
     NameText = AddChild("NameText");
     NameText->position = {0, -56};
-    NameText->size = {150, 22};
+    NameText->size = {kPlateWidth - 8, 22};
     NameText->Text().size = 17;
     NameText->Text().bold = true;
     coinText = AddChild("coinText");
     coinText->position = {0, -76};
-    coinText->size = {150, 20};
+    coinText->size = {kPlateWidth - 8, 20};
     coinText->Text().size = 16;
     coinText->Text().color = look::kGold;
 
@@ -90,8 +102,8 @@ PlayerRend::PlayerRend(int seatIndex) : Node("seat_" + std::to_string(seatIndex)
 void PlayerRend::SetData(const TablePlayerUIInfo& info) {
     profileImage->Image().picture = info.pp;
     profileImage->Image().tint = info.pp ? Color{1, 1, 1, 1} : Color::Rgb(0x546E7A);
-    NameText->Text().text = info.info ? info.info->username : "";
-    coinText->Text().text = FormatNumber(info.info ? info.info->chip : 0);
+    SetFittedText(*NameText, info.info ? info.info->username : "", kNameFit);
+    SetFittedText(*coinText, FormatNumber(info.info ? info.info->chip : 0), kCoinFit);
 }
 
 void PlayerRend::playerCardCounter(int n) {

@@ -15,6 +15,7 @@
 #include "platform/settings.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
 #include "table/card_distribution.h"
 #include "table/round_history.h"
@@ -258,7 +259,8 @@ void PlayingScript::ShowContract() {
                                       : (std::size_t(seat) < seats.size() && seats[std::size_t(seat)].info
                                              ? seats[std::size_t(seat)].info->username
                                              : "");
-    contractText->Text().text = "Contract " + table::BidText(engine->HighestBid()) + " · " + who;
+    SetFittedText(*contractText, "Contract " + table::BidText(engine->HighestBid()) + " · " + who,
+                  {look::kSmall, 12});
 }
 
 void PlayingScript::OnHeaderButtonClick(const std::string& id) {

@@ -7,6 +7,7 @@
 #include "platform/input.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
+#include "screens/fit_text.h"
 #include "screens/popup.h"
 #include "table/card_cell.h"
 #include "table/table_look.h"
@@ -49,9 +50,8 @@ void HistoryRendScript::SetCards(std::span<const CARD> cards, int winner) {
     for (int seat = 0; seat < 4; ++seat) {
         const Anchor& a = fourCardThrowRef[std::size_t(seat)];
         const Vec2 out{a.position.x * 1.9f, a.position.y * 1.85f};
-        Node* name = AddLabel(*cardContainer, "name_" + std::to_string(seat), SeatName(seat), 15, out,
-                              {110, 20}, seat == winner ? look::kGold : Color{1, 1, 1, 1});
-        name->Text().bold = seat == winner;
+        AddFittedLabel(*cardContainer, "name_" + std::to_string(seat), SeatName(seat), {15, 12}, out,
+                       {110, 20}, seat == winner ? look::kGold : Color{1, 1, 1, 1}, seat == winner);
     }
     int led = -1;
     for (const CARD& card : cards) {
@@ -77,7 +77,8 @@ void HistoryRendScript::SetCards(std::span<const CARD> cards, int winner) {
         cell->scale = {a.scale, a.scale};
     }
     if (led >= 0 && winner >= 0)
-        caption->Text().text = "Led by " + SeatName(led) + " · won by " + SeatName(winner);
+        SetFittedText(*caption, "Led by " + SeatName(led) + " · won by " + SeatName(winner),
+                      {look::kSmall, 12});
 }
 
 RoundHistory::RoundHistory() : Popup("RoundHistory", Inst, this) {
@@ -89,7 +90,7 @@ RoundHistory::RoundHistory() : Popup("RoundHistory", Inst, this) {
              look::kGold)
         ->Text()
         .bold = true;
-    AddLabel(*_rect, "trickWord", "Trick", look::kBody, {-44, 160}, {80, 28});
+    trickWord = AddLabel(*_rect, "trickWord", "Trick", look::kBody, {-44, 160}, {80, 28});
     roundText = AddLabel(*_rect, "roundText", "1", look::kBody, {4, 160}, {40, 28}, look::kGold);
     roundText->Text().bold = true;
     pageCountText = AddLabel(*_rect, "pageCount", "of 0", look::kBody, {52, 160}, {70, 28});
@@ -197,7 +198,10 @@ void RoundHistory::SetStrip(float v) {
 void RoundHistory::ShowPageNumber() {
     roundText->Text().text = std::to_string(int(page) + 1);
     pageCountText->Text().text = "of " + std::to_string(std::max(1, int(roundRendList.size())));
-    emptyText->active = roundRendList.empty();
+    // Before the first trick there is no page to count: the line would read "Trick 1 of 1".
+    const bool empty = roundRendList.empty();
+    emptyText->active = empty;
+    trickWord->active = roundText->active = pageCountText->active = !empty;
 }
 
 void RoundHistory::addRoundCard(std::span<const CARD> trick, int winner) {

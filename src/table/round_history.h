@@ -41,6 +41,7 @@ public:
     Node* rendContainer = nullptr;
     Node* roundText = nullptr;
     Node* pageCountText = nullptr;
+    Node* trickWord = nullptr;  // "Trick", before the page number
     Node* emptyText = nullptr;
     float sb = 0;  // the strip's position, 0..1
     float noOfPage = -1;
@@ -54,6 +55,8 @@ public:
     static float StripValue(float page, float noOfPage) { return noOfPage > 0 ? page / noOfPage : 0.f; }
 
     void OpenPopup();
+    // Slides the panel away; nothing when it is not open or already closing.
+    void Close();
     void OnBtnClick(const std::string& id);
     // A finished trick, in play order: becomes the next page.
     void addRoundCard(std::span<const CARD> trick, int winner = -1);
@@ -64,7 +67,6 @@ private:
     void MoveStrip(float to);
     void SetStrip(float v);
     void ShowPageNumber();
-    void Close();
     void OnEnd() override;  // hides: the history stays for the next opening
     bool pressed_ = false;
 };

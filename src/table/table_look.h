@@ -28,7 +28,8 @@ inline constexpr float kFaceAspect = 150.f / 210.f;
 inline constexpr std::array<float, 4> kSeatAngle{0, -90, 180, 90};
 // Each seat's hand container (the deal's target) and its seat display.
 inline constexpr std::array<Vec2, 4> kHandAt{Vec2{0, -252}, Vec2{-452, 28}, Vec2{0, 262}, Vec2{452, 28}};
-inline constexpr std::array<Vec2, 4> kSeatAt{Vec2{-548, -262}, Vec2{-574, 60}, Vec2{178, 276}, Vec2{574, 60}};
+// The top seat sits low enough that its turn halo stays on the table, under the header.
+inline constexpr std::array<Vec2, 4> kSeatAt{Vec2{-548, -262}, Vec2{-574, 60}, Vec2{178, 254}, Vec2{574, 60}};
 // The user's hand is drawn larger than the layout counts, so the faces read well.
 inline constexpr float kUserHandScale = 1.32f;
 

@@ -10,6 +10,7 @@
 
 #include "../platform/runtime_fixture.h"
 #include "core/gs.h"
+#include "core/helpers.h"
 #include "e2e/game_process.h"
 #include "lobby/bet_selection.h"
 #include "lobby/lobby_links.h"
@@ -20,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/settings.h"
+#include "screens/fit_text.h"
 
 namespace fh::test {
 
@@ -626,6 +628,35 @@ TEST_F(LobbyTest, TheLevelAndQuestLinksLightUpTheHeader) {
     EXPECT_TRUE(lobby.questCountText->Parent()->active);
     EXPECT_EQ(lobby.questCountText->Text().text, "3");
     EXPECT_FALSE(lobby.coinCollectBtn->active);  // no bonus countdown bound
+}
+
+TEST_F(LobbyTest, ALongNameAndAHugeBalanceStayInsideTheirBoxes) {
+    const std::string name = "Maximiliana Wolfeschlegelsteinhausenberg";  // 40 characters
+    gs->_profileInfo.myInfo->username = name;
+    Chips() = 1e18;
+    Dashboard& lobby = OpenLobby();
+    struct Case {
+        const char* what;
+        Node* label;
+        std::string full;
+    };
+    const Case cases[] = {{"name", lobby.NameText, name}, {"balance", lobby.ChipsText, FormatNumber(1e18)}};
+    for (const Case& c : cases) {
+        const TextPart& shown = c.label->Text();
+        EXPECT_LE(TextWidth(shown), c.label->size.x) << c.what;
+        EXPECT_FALSE(shown.text.empty()) << c.what;
+        // What is shown is the start of the text, the rest cut with an ellipsis.
+        const std::string kept = shown.text.substr(0, shown.text.rfind("…"));
+        EXPECT_EQ(c.full.rfind(kept, 0), 0u) << c.what << ": " << shown.text;
+    }
+    // The name's box ends before the balance pill begins.
+    EXPECT_LT(lobby.NameText->ScreenRect().x + lobby.NameText->ScreenRect().w,
+              lobby.header->Child("chips")->ScreenRect().x);
+    // A balance that comes down again is drawn at its full size.
+    Chips() = 500;
+    lobby.RefreshChips();
+    EXPECT_EQ(lobby.ChipsText->Text().text, "500");
+    EXPECT_FLOAT_EQ(lobby.ChipsText->Text().size, 30);
 }
 
 }  // namespace fh::test

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../platform/runtime_fixture.h"
+#include "table/player_rend.h"
+#include "table/round_history.h"
+#include "table/table_look.h"
 
 namespace fh::test {
 
@@ -69,6 +72,46 @@ TEST_F(BidBoxTest, MisereChoicesGiveTheirIndexes) {
         EXPECT_EQ(chosen, std::vector<int>{bid}) << id;
         Advance(0.5);
     }
+}
+
+bool Overlap(Rect a, Rect b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+TEST_F(BidBoxTest, EverySeatAndItsBidStayInSightWhileTheBoxIsOpen) {
+    std::array<PlayerRend*, 4> seats{};
+    for (int seat = 0; seat < 4; ++seat) {
+        seats[std::size_t(seat)] = scene->AddChild<PlayerRend>(seat);
+        seats[std::size_t(seat)]->position = table::kSeatAt[std::size_t(seat)];
+    }
+    BidSelection* box = Open(3);
+    Advance(0.4);
+    const Rect panel = box->Child("_rect")->ScreenRect();
+    for (PlayerRend* rend : seats) {
+        // Whichever of its labels the seat shows, with its picture, name and chips.
+        const std::pair<const char*, Node*> parts[] = {
+            {"picture", rend->profileImage}, {"name", rend->NameText},
+            {"chips", rend->coinText},       {"bid", rend->selectedBidImage},
+            {"pass", rend->passMsg},         {"misère", rend->miseres},
+            {"halo", rend->glowObj},         {"bid counter", rend->BidHandCount->Parent()}};
+        for (auto [what, node] : parts)
+            EXPECT_FALSE(Overlap(node->ScreenRect(), panel)) << rend->seat << " " << what;
+    }
+    // The user's hand, under the box, stays in sight too.
+    const float handTop = table::kHandAt[0].y + table::kUserCardSize.y * table::kUserHandScale / 2;
+    EXPECT_GT(LayoutToScreen({0, handTop}).y, panel.y + panel.h);
+}
+
+TEST_F(BidBoxTest, AnOpenTrickHistoryClosesBeforeTheBoxOpens) {
+    RoundHistory* history = scene->AddChild<RoundHistory>();
+    history->OpenPopup();
+    Advance(0.5);
+    ASSERT_TRUE(history->IsOpen());
+    Open(-1);
+    EXPECT_TRUE(history->IsClosing());
+    Advance(0.5);
+    EXPECT_FALSE(history->IsOpen());
+    EXPECT_EQ(runtime->ScreenNames(), std::vector<std::string>{"BidSelection"});
 }
 
 }  // namespace fh::test

@@ -55,6 +55,36 @@ TEST_F(RoundHistoryTest, OpensOnPageOneSlidingInFromTheRight) {
     EXPECT_EQ(PageText(), "1");
 }
 
+TEST_F(RoundHistoryTest, ThePageLineShowsOnlyOnceThereIsATrick) {
+    // Before the first trick the panel says so, with no "Trick 1 of 1" beside it.
+    struct Case {
+        int tricks;
+        bool pageLine;
+        const char* count;
+    };
+    const Case cases[] = {{0, false, ""}, {1, true, "of 1"}, {3, true, "of 3"}};
+    for (const Case& c : cases) {
+        history->Reset();
+        AddTricks(c.tricks);
+        Open();
+        for (Node* n : {history->_rect->Child("trickWord"), history->roundText, history->pageCountText})
+            EXPECT_EQ(n->ActiveInHierarchy(), c.pageLine) << c.tricks << " " << n->Name();
+        EXPECT_EQ(history->emptyText->ActiveInHierarchy(), !c.pageLine) << c.tricks;
+        if (c.pageLine) {
+            EXPECT_EQ(history->pageCountText->Text().text, c.count) << c.tricks;
+        }
+        EXPECT_EQ(PageText(), "1") << c.tricks;
+    }
+}
+
+TEST_F(RoundHistoryTest, ResetHidesThePageLineAgain) {
+    AddTricks(2);
+    Open();
+    history->Reset();
+    EXPECT_FALSE(history->pageCountText->ActiveInHierarchy());
+    EXPECT_TRUE(history->emptyText->ActiveInHierarchy());
+}
+
 TEST_F(RoundHistoryTest, OneMappingFromPageToStripAndNoDivisionByZero) {
     EXPECT_EQ(RoundHistory::StripValue(0, -1), 0);
     EXPECT_EQ(RoundHistory::StripValue(0, 0), 0);
