@@ -4,21 +4,25 @@
 #include "screens/fit_text.h"
 #include "table/card_distribution.h"
 #include "table/playing_script.h"
+#include "table/table_automation.h"
 #include "table/table_fixture.h"
 
 namespace fh::test {
 
 TEST_F(TableTest, TheContractLineFitsTheScoreBoardWhateverTheContractorsName) {
     SeatTable();
-    ASSERT_TRUE(AdvanceUntil([&] { return Engine().HasHand(); }, 10));
-    Gs()._playersUIInfo[1].info->username = "Bartholomew Featherstonehaugh-Cholmondeley";
-    Engine().HighestBid = 5;
-    Engine().HighestBidderId = 1;
+    SetAutoplay(true);  // an auction played out to its contract
+    ASSERT_TRUE(AdvanceUntil([&] { return Engine().HasHand() && Engine().hand().phase() != Phase::Auction; },
+                             200, 0.1));
+    ASSERT_NE(Engine().hand().phase(), Phase::Redeal) << "this seed's first deal is passed out";
+    const int contractor = Engine().HighestBidderId();
+    Gs()._playersUIInfo[std::size_t(contractor)].info->username =
+        "Bartholomew Featherstonehaugh-Cholmondeley";
     Table().ShowContract();
     Node& line = *Table().contractText;
     EXPECT_FALSE(line.Text().wrap);  // one line, inside the board
     EXPECT_LE(TextWidth(line.Text()), line.size.x);
-    EXPECT_EQ(line.Text().text.rfind("Contract 7", 0), 0u) << line.Text().text;
+    EXPECT_EQ(line.Text().text.rfind("Contract ", 0), 0u) << line.Text().text;
 }
 
 }  // namespace fh::test
