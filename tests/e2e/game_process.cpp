@@ -17,6 +17,19 @@
 
 namespace fh::test {
 
+namespace {
+// In the forked child: becomes the game with these arguments.
+[[noreturn]] void ExecGame(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string exe = FH_EXE_PATH;
+    argv.push_back(exe.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+}
+}  // namespace
+
 GameProcess::GameProcess(std::vector<std::string> args) {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
@@ -26,13 +39,7 @@ GameProcess::GameProcess(std::vector<std::string> args) {
         dup2(fromChild[1], STDOUT_FILENO);
         close(toChild[1]);
         close(fromChild[0]);
-        std::vector<char*> argv;
-        std::string exe = FH_EXE_PATH;
-        argv.push_back(exe.data());
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        ExecGame(args);
     }
     close(toChild[0]);
     close(fromChild[1]);
@@ -120,13 +127,7 @@ FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds) {
         dup2(null, STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(err[0]);
-        std::vector<char*> argv;
-        std::string exe = FH_EXE_PATH;
-        argv.push_back(exe.data());
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(exe.c_str(), argv.data());
-        _exit(127);
+        ExecGame(args);
     }
     close(err[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
