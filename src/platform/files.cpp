@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -190,9 +191,21 @@ bool AppendFile(const std::string& path, std::string_view bytes) {
     return ok;
 }
 
-bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines) {
+bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines,
+                           std::size_t slack, std::optional<std::size_t>* lines) {
     std::string added(line);
     if (added.empty() || added.back() != '\n') added.push_back('\n');
+    const std::size_t limit = keepLines + slack;
+    // With the count known, an append that stays within the limit never reads the file.
+    if (lines && lines->has_value() && **lines < limit && FileExists(path)) {
+        if (AppendFile(path, added)) {
+            ++**lines;
+            return true;
+        }
+        lines->reset();
+        return false;
+    }
+    if (lines) lines->reset();
     std::optional<std::string> old = FileExists(path) ? ReadFile(path) : std::string();
     if (!old) {
         LogWarning("could not read " + path);
@@ -200,16 +213,20 @@ bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::
     }
     if (!old->empty() && old->back() != '\n') added.insert(added.begin(), '\n');
     std::string all = *old + added;
+    const auto total = std::size_t(std::count(all.begin(), all.end(), '\n'));
+    if (total <= limit) {
+        if (!AppendFile(path, added)) return false;
+        if (lines) *lines = total;
+        return true;
+    }
 
     // Back from the newline of the last line, one line at a time, to the newline that ends the
-    // line before the kept ones; reaching the start first means the file is within the limit.
+    // line before the kept ones.
     std::size_t before = all.size() - 1;
-    for (std::size_t k = 0; k < keepLines; ++k) {
-        std::size_t nl = before == 0 ? std::string::npos : all.rfind('\n', before - 1);
-        if (nl == std::string::npos) return AppendFile(path, added);
-        before = nl;
-    }
-    return WriteFileAtomic(path, std::string_view(all).substr(before + 1));
+    for (std::size_t k = 0; k < keepLines; ++k) before = all.rfind('\n', before - 1);
+    if (!WriteFileAtomic(path, std::string_view(all).substr(before + 1))) return false;
+    if (lines) *lines = keepLines;
+    return true;
 }
 
 FileLock FileLock::Acquire(const std::string& path) {

@@ -31,10 +31,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 // Appends to a log-like file (hands.jsonl), creating it and its folder when missing; false when
 // something other than a regular file stands at `path`.
 bool AppendFile(const std::string& path, std::string_view bytes);
-// Appends one line (a newline is added when missing) and keeps only the file's last `keepLines`
-// lines: when the file would hold more, it is rewritten with its tail in one atomic replacement,
-// so a reader sees the old lines or the new ones. A torn last line is ended before the new one.
-bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines);
+// Appends one line (a newline is added when missing) and keeps the file's last `keepLines` lines:
+// when an append would take it past `keepLines + slack` lines, it is rewritten with its last
+// `keepLines` in one atomic replacement, so a reader sees the old lines or the new ones. A torn
+// last line is ended before the new one. `lines`, when given, carries the file's line count from
+// call to call: counted when unknown, and while known an append within the limit reads nothing.
+bool AppendLineKeepingLast(const std::string& path, std::string_view line, std::size_t keepLines,
+                           std::size_t slack = 0, std::optional<std::size_t>* lines = nullptr);
 // Removes a file; true when it is gone afterwards.
 bool RemoveFile(const std::string& path);
 

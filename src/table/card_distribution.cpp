@@ -263,8 +263,9 @@ MoveOutcome CardDistribution::ApplyMove(const Move& move) {
     if (out.redeal() || out.handScored()) {
         // A completed hand leaves its record, also for a player to attach to a report.
         nlohmann::ordered_json record = HandRecord(game);
-        AppendFile(DataPath("hands.jsonl"),
-                   record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+        AppendLineKeepingLast(DataPath("hands.jsonl"),
+                              record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                              kKeptHands, kKeptHandsSlack, &handLines_);
         records_.push_back(std::move(record));
     }
     return out;
@@ -414,6 +415,8 @@ Task CardDistribution::SelectNextBid(int biderId) {
     const Hand& h = hand();
     bidRound = h.bidRound();
     if (h.phase() == Phase::Redeal) {
+        // Without a word the hands would just vanish and be dealt again.
+        Gs().ShowToastMsg("All passed: new deal", 2);
         co_await WaitRealtime(1);
         RestartAfterAllPassed();
         co_return;
@@ -909,18 +912,29 @@ void CardDistribution::AutoplayStep() {
     if (!TableAutoplay() || !game.hasHand()) return;
     const Hand& h = hand();
     if (h.over() || h.SeatToAct() != 0) return;
-    if (BidSelection::Inst && !BidSelection::Inst->Chosen() && h.phase() == Phase::Auction) {
-        BidSelection::Inst->Choose(ChooseRobotMove(h, Rng()).bid);
+    // A choice the user's controls refuse falls back as a robot's does, so an autoplayed table
+    // never waits on the user.
+    if (BidSelection* box = BidSelection::Inst; box && !box->Chosen() && h.phase() == Phase::Auction) {
+        // The box offers no second misère, which the robot rule may still answer.
+        box->Choose(ChooseRobotMove(h, Rng()).bid);
+        if (BidSelection::Inst == box && !box->Chosen()) box->Choose(kPass);
     } else if (isCardThrown && h.phase() == Phase::Discard) {
         const Move move = ChooseRobotMove(h, Rng());
         for (CardCell* raised : std::vector<CardCell*>(SelectedCards)) raised->OnPointerClick();
         for (const CARD& card : move.discards)
             if (CardCell* cell = FindCell(UserCards, card)) cell->OnPointerClick();
+        for (std::size_t i = 0; SelectedCards.size() < 3 && i < UserCards.size(); ++i)
+            if (!UserCards[i]->isUp) UserCards[i]->OnPointerClick();
         if (throwButton->Button().interactable)
             if (auto click = throwButton->Button().onClick) click();
     } else if (table_.isMyTurn && h.phase() == Phase::Play) {
         const Move move = ChooseRobotMove(h, Rng());
         if (CardCell* cell = FindCell(UserCards, move.card)) cell->ThrowCard();
+        if (table_.isMyTurn) {
+            const CardList playable = h.PlayableCards(0);
+            if (CardCell* cell = playable.empty() ? nullptr : FindCell(UserCards, playable[0]))
+                cell->ThrowCard();
+        }
     }
 }
 

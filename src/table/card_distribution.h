@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ private:
     int trickWinner_ = -1;
     bool shuffleDeck_ = true;
     std::vector<nlohmann::ordered_json> records_;
+    // hands.jsonl keeps the last 1,000 hands; it is cut back only once it holds 1,100, so that an
+    // append is only an append nearly every time. Its line count, once counted, is kept here.
+    static constexpr std::size_t kKeptHands = 1000, kKeptHandsSlack = 100;
+    std::optional<std::size_t> handLines_;
 };
 
 // The table's autoplay switch for the user's seat; it lasts for the whole run.

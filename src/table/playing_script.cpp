@@ -134,6 +134,9 @@ void PlayingScript::Start() {
     GameTimerText = AddLabel(*GameTimerLabel, "GameTimerText", "", 26, {0, 0}, {600, 40}, look::kGold);
     GameTimerText->Text().bold = true;
 
+    // The entry fee's chips fly over the table and the banner, under the trick history and every
+    // popup.
+    chipLayer = AddChild("chipLayer");
     history = AddChild<RoundHistory>();
 
     // 1. the table's colour and card back
@@ -192,24 +195,25 @@ void PlayingScript::CollectBootAmount() {
             }
         }
     }
+    // The game is counted in the same save as the fee: a kill between the two loses neither.
+    ++gs._profileInfo.userStatistic.totalGamePlay;
     gs.SaveData();
     RefreshSeats();
-    ++gs._profileInfo.userStatistic.totalGamePlay;
 
     // Every seat's chip flies to the deck, then one after another into the pot.
     for (int seat = 0; seat < 4; ++seat) {
-        Node* chip = table::AddChip(*PlayingPrefebParent, "coin_" + std::to_string(seat), 40);
+        Node* chip = table::AddChip(*chipLayer, "coin_" + std::to_string(seat), 40);
         chip->scale = {0.75f, 0.75f};
-        chip->position = fourPlayers[std::size_t(seat)]->WorldPosition();
+        chip->position = fourPlayers[std::size_t(seat)]->position;
         CoinsList.push_back(chip);
-        Tween& move = chip->DOMove(DackCard->WorldPosition(), 1.0);
+        Tween& move = chip->DOMove(DackCard->position, 1.0);
         if (seat == 3) move.OnComplete([this] { GatherChips(); });
     }
 }
 
 void PlayingScript::GatherChips() {
     const double boot = GS::Inst->_tableInfo.boot_amount;
-    const Vec2 collect = WorldMatrix().Apply(_collectRef);
+    const Vec2 collect = _collectRef;
     for (std::size_t j = 0; j < CoinsList.size(); ++j) {
         Node* chip = CoinsList[j];
         chip->DOMove(collect, 0.5).SetDelay(0.1 * double(j + 1)).OnComplete([this, chip, j, boot] {

@@ -38,6 +38,7 @@ public:
     Node* scoreViewButton = nullptr;
     Node* header = nullptr;
     Node* turnHint = nullptr;
+    Node* chipLayer = nullptr;  // the entry fee's chips in flight
     CardDistribution* engine = nullptr;
     RoundHistory* history = nullptr;
 

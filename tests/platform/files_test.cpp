@@ -160,6 +160,49 @@ TEST_F(FilesTest, AppendingKeepsTheLastLines) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// With room above the limit the file grows to keepLines + slack and is then cut back to its last
+// keepLines; a line count carried from call to call gives the same file as counting every time,
+// also when the file starts above the limit, ends in a torn line, or is removed along the way.
+TEST_F(FilesTest, AppendingWithRoomCutsBackOnlyPastTheRoom) {
+    struct Case {
+        std::string before;  // the file's bytes; "none" when there is no file
+        std::size_t keep, slack;
+    };
+    const Case cases[] = {
+        {"none", 3, 2},  {"a\nb\nc\nd\n", 3, 2}, {"1\n2\n3\n4\n5\n6\n7\n8\n", 3, 2},
+        {"a\nto", 3, 2}, {"none", 1, 0},         {"none", 0, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string counted = dir_ + "/counted.jsonl", carried = dir_ + "/carried.jsonl";
+        std::vector<std::string> model;  // the lines the file should hold
+        for (const std::string& path : {counted, carried}) RemoveFile(path);
+        if (c.before != "none") {
+            for (const std::string& path : {counted, carried}) ASSERT_TRUE(WriteFileAtomic(path, c.before));
+            std::string text = c.before + (c.before.back() == '\n' ? "" : "\n");
+            for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+                model.push_back(text.substr(at, nl - at));
+        }
+        std::optional<std::size_t> lines;
+        for (int i = 0; i < 20; ++i) {
+            if (i == 12) {  // the player clears the file
+                for (const std::string& path : {counted, carried}) RemoveFile(path);
+                model.clear();
+            }
+            const std::string line = "line " + std::to_string(i);
+            model.push_back(line);
+            if (model.size() > c.keep + c.slack) model.erase(model.begin(), model.end() - long(c.keep));
+            std::string expected;
+            for (const std::string& l : model) expected += l + "\n";
+            ASSERT_TRUE(AppendLineKeepingLast(counted, line, c.keep, c.slack)) << c.before << i;
+            ASSERT_TRUE(AppendLineKeepingLast(carried, line, c.keep, c.slack, &lines)) << c.before << i;
+            EXPECT_EQ(ReadFile(counted), expected) << c.before << " keep " << c.keep << " append " << i;
+            EXPECT_EQ(ReadFile(carried), expected) << c.before << " keep " << c.keep << " append " << i;
+            EXPECT_EQ(lines, model.size()) << c.before << " keep " << c.keep << " append " << i;
+        }
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);  // no temporaries
+}
+
 TEST_F(FilesTest, OneHolderOfALockAtATime) {
     const std::string path = dir_ + "/instance.lock";
     {

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "core/helpers.h"
+#include "engine/bid.h"
+#include "robots/robot_bid.h"
 #include "table/table_automation.h"
 #include "table/table_fixture.h"
 
@@ -274,10 +276,18 @@ const std::vector<std::string> kAllPassDeal = {
 TEST_F(TableTest, FourPassesClearTheHandsAfterASecondAndDealAgainAfterAnother) {
     SeatTable();
     UseDeck(kAllPassDeal);
+    const auto& toasts = runtime->Events().toasts;
+    const std::string kNewDeal = "All passed: new deal";
     ASSERT_TRUE(AdvanceUntil([&] {
         if (BidBoxOpen()) Tap("pass");
+        if (Engine().HasHand() && Engine().hand().phase() == Phase::Auction) {
+            EXPECT_EQ(std::count(toasts.begin(), toasts.end(), kNewDeal), 0);
+        }
         return Engine().HasHand() && Engine().hand().phase() == Phase::Redeal;
     }));
+    Advance(0.05);
+    // The table says why the hands go, once.
+    EXPECT_EQ(std::count(toasts.begin(), toasts.end(), kNewDeal), 1);
     EXPECT_EQ(Engine().Bidder_Turn, 0);
     const auto records = TableHands();
     ASSERT_EQ(records.size(), 1u);
@@ -328,6 +338,70 @@ TEST_F(TableTest, FourPassesShowTheLastPassAsTheHighestBidderUntilTheSeatsClear)
     Advance(1.1);  // the seats cleared, the next deal not yet begun
     EXPECT_TRUE(UserHand().empty());
     EXPECT_EQ(shown(), (std::vector<J>{-1, -1, int(CardType::N), 0, false, false}));
+}
+
+// Seat 1 bids first and opens with a misère; the user's seat holds nothing above a nine, so the
+// robot rule answers it with an open misère, which the bid box does not offer after a misère.
+const std::vector<std::string> kMisereThenOpenMisereDeal = {
+    "F_5",  "F_6",  "F_7",  "F_8",  "F_9",  "L_5",  "L_6",  "L_7",  "L_8",  "L_9",  "S_4",
+    "S_5",  "S_6",  "S_7",  "S_8",  "S_9",  "S_10", "F_10", "L_10", "K_10", "S_12", "F_12",
+    "L_12", "K_12", "S_11", "L_11", "K_11", "L_4",  "K_5",  "K_6",  "S_13", "S_14", "F_13",
+    "F_14", "L_13", "L_14", "K_13", "K_14", "J_15", "F_11", "K_7",  "K_8",  "K_9"};
+
+TEST_F(TableTest, AutoplayPassesWhenTheBidBoxRefusesTheRobotRulesSecondMisere) {
+    SeatTable();
+    UseDeck(kMisereThenOpenMisereDeal);
+    Engine().game = Game(Engine().game.deck(), 0, Gs()._tableInfo.points);  // seat 1 bids first
+    SetAutoplay(true);
+    ASSERT_TRUE(AdvanceUntil([&] { return BidBoxOpen(); }, 20));
+    const Hand& hand = Engine().hand();
+    ASSERT_EQ(hand.bids().size(), 3u);
+    EXPECT_EQ(hand.bids()[0].seat, 1);
+    EXPECT_EQ(hand.bids()[0].bid, kMisere);
+    EXPECT_FALSE(BidSelection::Inst->MisereAllowed());
+    EXPECT_EQ(RoboSelectBid(hand, 0), kOpenMisere);
+
+    ASSERT_TRUE(AdvanceUntil([&] { return hand.phase() != Phase::Auction; }, 10)) << "the box waits";
+    ASSERT_EQ(hand.bids().size(), 4u);
+    EXPECT_EQ(hand.bids()[3].seat, 0);
+    EXPECT_EQ(hand.bids()[3].bid, kPass);
+    EXPECT_EQ(hand.HighestBidderId(), 1);
+    // The misère is played out without the user.
+    ASSERT_TRUE(AdvanceUntil([&] { return ScoreCardOpen(); }, 120));
+}
+
+// hands.jsonl keeps the last 1,000 hands, and is cut back to them only once it holds 1,100: each
+// all-passed deal adds its record.
+TEST_F(TableTest, HandRecordsKeepTheLastThousandHandsOnceTheFileHoldsElevenHundred) {
+    const std::string path = DataPath("hands.jsonl");
+    std::string before;
+    for (int i = 0; i < 1098; ++i) before += "{\"old\":" + std::to_string(i) + "}\n";
+    ASSERT_TRUE(WriteFileAtomic(path, before));
+    SeatTable();
+    UseDeck(kAllPassDeal);
+    auto lines = [&] {
+        std::vector<std::string> all;
+        std::string text = ReadFile(path).value_or("");
+        for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+            all.push_back(text.substr(at, nl - at));
+        return all;
+    };
+    const std::size_t expected[] = {1099, 1100, 1000, 1001};
+    for (std::size_t deal = 0; deal < std::size(expected); ++deal) {
+        ASSERT_TRUE(AdvanceUntil(
+            [&] {
+                if (BidBoxOpen()) Tap("pass");
+                return TableHands().size() == deal + 2;  // this deal's record and the next one begun
+            },
+            60))
+            << deal;
+        const auto now = lines();
+        ASSERT_EQ(now.size(), expected[deal]) << deal;
+        EXPECT_EQ(nlohmann::ordered_json::parse(now.back()), TableHands()[deal]) << deal;
+    }
+    // Cut back: the oldest lines went, the newest stayed in order.
+    const auto kept = lines();
+    EXPECT_EQ(kept.front(), "{\"old\":101}");
 }
 
 }  // namespace fh::test

@@ -8,6 +8,8 @@
 
 #include "core/helpers.h"
 #include "platform/store.h"
+#include "screens/popup.h"
+#include "table/round_history.h"
 #include "table/table_automation.h"
 #include "table/table_fixture.h"
 
@@ -20,13 +22,19 @@ TEST_F(TableTest, EntryFeeAt700ChipsLeaves200SavedAndThePotCountsUpTo2000) {
     const int flushes = store.FlushCount();
 
     std::vector<std::string> potTexts{Table().BootAmountText->Text().text};
+    nlohmann::json feeSave;  // what a kill right after the fee would leave
     ASSERT_TRUE(AdvanceUntil(
         [&] {
             const std::string& now = Table().BootAmountText->Text().text;
             if (now != potTexts.back()) potTexts.push_back(now);
+            if (feeSave.is_null() && store.FlushCount() > flushes)
+                feeSave = nlohmann::json::parse(store.GetString("playerInfo"));
             return Engine().HasHand();
         },
         10, 0.01));
+    ASSERT_FALSE(feeSave.is_null());
+    EXPECT_EQ(feeSave["myInfo"]["chip"], 200);
+    EXPECT_EQ(feeSave["userStatistic"]["totalGamePlay"], 1);
     EXPECT_EQ(potTexts, (std::vector<std::string>{"500", "1,000", "1,500", "2,000"}));
     // The first deal waits for the chips: 1 s, the flight to the deck, the four into the pot, 1 s.
     EXPECT_NEAR(runtime->GameTime() - sceneStart, 3.9, 0.05);
@@ -122,6 +130,44 @@ TEST_F(TableTest, ExitThenYesReturnsToTheLobbyWithTheFeeKept) {
     EXPECT_EQ(Gs()._profileInfo.userStatistic.totalGameWon, 0);
     EXPECT_EQ(Gs()._profileInfo.userStatistic.totalGameLoss, 0);
     EXPECT_TRUE(TableSnapshot().is_null());
+}
+
+namespace {
+// The order nodes are drawn in: a parent before its children, siblings in order.
+void CollectDrawOrder(const Node& node, std::vector<const Node*>& order) {
+    order.push_back(&node);
+    for (const auto& child : node.Children()) CollectDrawOrder(*child, order);
+}
+}  // namespace
+
+// The trick history and the exit alert opened before the fee: its chips fly on the table, under both,
+// from the seats towards the deck.
+TEST_F(TableTest, TheEntryFeesChipsFlyUnderPopupsOpenedBeforeThem) {
+    SeatTable();
+    Table().OnHeaderButtonClick("history");
+    Table().OnHeaderButtonClick("exit");
+    Node& popups = PopupLayer();
+    ASSERT_FALSE(popups.Children().empty());
+    ASSERT_TRUE(AdvanceUntil([&] { return !Table().CoinsList.empty(); }, 3, 0.01));
+    ASSERT_EQ(Table().CoinsList.size(), 4u);
+    for (std::size_t seat = 0; seat < 4; ++seat) {
+        const Vec2 at = Table().CoinsList[seat]->WorldPosition();
+        const Vec2 from = Table().fourPlayers[seat]->WorldPosition();
+        EXPECT_NEAR(at.x, from.x, 12) << seat;
+        EXPECT_NEAR(at.y, from.y, 12) << seat;
+    }
+    Advance(0.5);  // in flight
+    std::vector<const Node*> order;
+    CollectDrawOrder(runtime->Root(), order);
+    auto place = [&](const Node* node) {
+        return std::find(order.begin(), order.end(), node) - order.begin();
+    };
+    ASSERT_LT(place(Table().history), std::ssize(order));
+    for (const Node* chip : Table().CoinsList) {
+        ASSERT_LT(place(chip), std::ssize(order));
+        EXPECT_LT(place(chip), place(Table().history));
+        EXPECT_LT(place(chip), place(&popups));
+    }
 }
 
 }  // namespace fh::test
