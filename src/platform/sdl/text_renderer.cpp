@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/log.h"
 
@@ -48,8 +50,11 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
     }
 }
 
-// A file that opens and holds something.
+// A regular file that opens and holds something: a FIFO or a device at the path would block the
+// open, or never end.
 bool Readable(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     return in && in.peek() != std::ifstream::traits_type::eof();
 }
@@ -141,8 +146,9 @@ FT_Face TextRenderer::OpenFontFile(FontFile& file, const std::string& path) {
     if (!file.tried) {
         file.tried = true;
         FT_Face face = nullptr;
-        if (FT_New_Face(static_cast<FT_Library>(freetype_), path.c_str(), 0, &face) == 0 && face &&
-            FT_IS_SCALABLE(face)) {
+        // Checked again at the opening: the file may have been replaced since start-up.
+        if (Readable(path) && FT_New_Face(static_cast<FT_Library>(freetype_), path.c_str(), 0, &face) == 0 &&
+            face && FT_IS_SCALABLE(face)) {
             file.face = face;
         } else {
             if (face) FT_Done_Face(face);

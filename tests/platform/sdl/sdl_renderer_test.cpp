@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -501,6 +508,29 @@ TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->rgba[(size_t(360) * 1280 + 640) * 4], 255);
     EXPECT_GT(renderer->MeasureText(n->Text(), 0).x, 0);
+}
+
+// A FIFO named as the font would block its opening until something writes to it: it is refused
+// as unreadable instead. Should the opening block, the guard below ends it so the test fails.
+TEST(SdlRendererFont, AFifoInPlaceOfTheFontIsRefusedWithoutWaiting) {
+    char folder[] = "/tmp/fh_font_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/font.ttf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto made = std::async(std::launch::async, [&] { return SdlRenderer::CreateOffscreen(fifo); });
+    const bool waited = made.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+    if (waited) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    auto renderer = made.get();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waited);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(log.find("cannot read the font"), std::string::npos) << log;
+    std::remove(fifo.c_str());
+    rmdir(folder);
 }
 
 // Runs only under the Xvfb test of CTest: windows smaller, larger and of another shape than the
