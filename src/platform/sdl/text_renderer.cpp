@@ -218,6 +218,27 @@ const TextRenderer::Glyph* TextRenderer::GetGlyph(Face& face, char32_t cp) {
     return &face.others.emplace(cp, g).first->second;
 }
 
+const TextRenderer::Glyph* TextRenderer::TurnedGlyph(Face& face, char32_t cp, int turn) {
+    const std::uint64_t key = std::uint64_t(turn) << 32 | cp;
+    if (auto it = face.turned.find(key); it != face.turned.end()) return &it->second;
+    Glyph g;
+    FT_Activate_Size(face.size);
+    const double radians = double(turn) / kTurnSteps * 2 * 3.14159265358979323846;
+    const auto fixed = [](double v) { return FT_Fixed(std::lround(v * 65536)); };
+    FT_Matrix turning{fixed(std::cos(radians)), fixed(-std::sin(radians)), fixed(std::sin(radians)),
+                      fixed(std::cos(radians))};
+    FT_Set_Transform(face.file, &turning, nullptr);
+    FT_GlyphSlot slot = face.file->glyph;
+    const bool inked = cp > 0x20 && cp != 0xA0;
+    if (FT_Load_Char(face.file, FT_ULong(cp), FT_LOAD_DEFAULT) == 0) {
+        if (face.emboldened) FT_GlyphSlot_Embolden(slot);
+        if (inked && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) RasteriseGlyph(face, *slot, g);
+    }
+    FT_Set_Transform(face.file, nullptr, nullptr);  // the face is shared with the upright glyphs
+    if (const Glyph* upright = GetGlyph(face, cp)) g.advance = upright->advance;
+    return &face.turned.emplace(key, g).first->second;
+}
+
 // Puts the rendered bitmap and its soft shadow in the atlas.
 void TextRenderer::RasteriseGlyph(const Face& face, const FT_GlyphSlotRec_& slot, Glyph& g) {
     const FT_Bitmap& bitmap = slot.bitmap;
