@@ -495,6 +495,51 @@ TEST_F(SdlRendererTest, ControlsDrawInTheColoursTheirPartsCarry) {
     }
 }
 
+// A turned text keeps the look of the upright one: every stroke is still there (a text turned by
+// resampling upright glyphs loses thin ones, like the middle bar of an E).
+TEST_F(SdlRendererTest, ATurnedTextKeepsItsThinStrokes) {
+    for (float degrees : {-18.f, 33.f, 161.f}) {
+        ClearRoot();
+        auto label = [&](Vec2 at, float turn) {
+            Node* n = root.AddChild();
+            n->position = at;
+            n->size = {120, 30};
+            n->rotation.z = turn;
+            n->Text().text = "MASTER EEE";
+            n->Text().size = 14;
+            n->Text().bold = true;
+            n->Text().shadow = false;
+            return n;
+        };
+        label({-300, 0}, 0);
+        label({300, 0}, degrees);
+        Frame();
+        auto red = [&](float x, float y) {  // bilinear, as a reader of the turned text would see it
+            const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+            const float fx = x - float(x0), fy = y - float(y0);
+            auto at = [&](int px, int py) { return float(At(px, py).r); };
+            return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                   (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+        };
+        const float r = degrees * 3.14159265f / 180, cs = std::cos(r), sn = std::sin(r);
+        // The turned text brought back upright, pixel by pixel against the upright one.
+        double sumU = 0, sumT = 0, sumUU = 0, sumTT = 0, sumUT = 0;
+        int n = 0;
+        for (int sy = -15; sy <= 15; ++sy)
+            for (int sx = -60; sx <= 60; ++sx) {
+                const double u = At(340 + sx, 360 + sy).r;
+                const double t =
+                    red(940 + float(sx) * cs + float(sy) * sn, 360 - float(sx) * sn + float(sy) * cs);
+                sumU += u, sumT += t, sumUU += u * u, sumTT += t * t, sumUT += u * t;
+                ++n;
+            }
+        const double cov = sumUT - sumU * sumT / n;
+        const double correlation = cov / std::sqrt((sumUU - sumU * sumU / n) * (sumTT - sumT * sumT / n));
+        EXPECT_GT(correlation, 0.8) << degrees;  // about 0.85 outlined turned, 0.5 to 0.7 resampled
+        EXPECT_NEAR(sumT / sumU, 1, 0.1) << degrees;
+    }
+}
+
 TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
     auto renderer = SdlRenderer::CreateOffscreen("/nonexistent/font.ttf");
     ASSERT_NE(renderer, nullptr);
