@@ -184,6 +184,19 @@ void ScoreCard::FillSheet() {
                                      n > 1 && i < n - 1);
     }
     maxScroll_ = float(std::max(0, n - kRowsShown)) * kRowHeight;
+    scrollThumb_ = nullptr;
+    if (n > kRowsShown) {
+        // Where the lines shown are in the whole sheet, and that there is more of it.
+        Node* track = scores->AddChild("scrollTrack");
+        track->position = {scores->size.x / 2 + 8, 0};
+        track->size = {4, kListHeight};
+        track->Image().tint = Color{1, 1, 1, 0.12f};
+        track->Image().cornerRadius = 2;
+        scrollThumb_ = track->AddChild("scrollThumb");
+        scrollThumb_->size = {4, std::max(24.f, kListHeight * float(kRowsShown) / float(n))};
+        scrollThumb_->Image().tint = look::kGold.WithAlpha(0.8f);
+        scrollThumb_->Image().cornerRadius = 2;
+    }
     ScrollTo(maxScroll_);
     if (n == 0)
         AddLabel(*scores, "empty", "No hand scored yet", look::kBody, {0, kFirstRowY - 60 - kListCentreY},
@@ -201,6 +214,10 @@ void ScoreCard::ScrollTo(float offset) {
         row->position = {0, kTopRowY - float(i - top) * kRowHeight};
         row->active = i >= top && i < top + kRowsShown;
         ++i;
+    }
+    if (scrollThumb_) {
+        const float travel = (kListHeight - scrollThumb_->size.y) / 2;
+        scrollThumb_->position = {0, travel - 2 * travel * float(top * kRowHeight) / maxScroll_};
     }
 }
 

@@ -55,6 +55,7 @@ private:
     float scroll_ = 0;     // layout units the list is moved up by; 0 shows hand 1 on top
     float maxScroll_ = 0;  // the newest line at the bottom
     float dragFromY_ = 0, dragFromScroll_ = 0;
+    Node* scrollThumb_ = nullptr;  // beside a sheet longer than the list
     bool afterHand_;
     bool leaving_ = false;
 };

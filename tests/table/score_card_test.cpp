@@ -287,9 +287,16 @@ TEST_F(LongSheetTest, EveryLineOfAFortyOneHandGameCanBeReached) {
         {"the wheel goes no further", [&] { input.Wheel(ListCentre(), 4); }, Hands(1, 7)},
         {"dragging up goes back down the sheet", [&] { Drag(-3 * 32); }, Hands(4, 10)},
     };
+    Node* thumb = ScoreCard::Inst->scores->FindDescendant("scrollThumb");
+    ASSERT_NE(thumb, nullptr);
+    const Rect track = thumb->Parent()->ScreenRect();
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(Shown(), step.shown) << step.what;
+        // The thumb stands as far down its track as the first line shown is down the sheet.
+        const Rect r = thumb->ScreenRect();
+        const float along = (r.y - track.y) / (track.h - r.h);
+        EXPECT_NEAR(along, float(step.shown.front() - 1) / float(41 - 7), 0.01f) << step.what;
     }
 }
 
@@ -299,6 +306,7 @@ TEST_F(LongSheetTest, AShortSheetDoesNotScroll) {
     runtime->GetInput().Wheel(ListCentre(), 2);
     Drag(-200);
     EXPECT_EQ(Shown(), Hands(1, 3));
+    EXPECT_EQ(ScoreCard::Inst->scores->FindDescendant("scrollThumb"), nullptr);
 }
 
 TEST_F(LongSheetTest, TheCelebrationIsDrawnUnderTheScores) {
