@@ -71,6 +71,11 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
     _blurBG->Image().tint.a = 0;
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->scale = {0, 0};
+    // The card's first layer: a celebration shows behind every score, name and badge, never over one.
+    particle = _rect->AddChild("particle");
+    particle->position = {0, 120};
+    particle->Particles().color = look::kGold;
+    particle->active = false;
     AddLabel(*_rect, "title", "Score Card", look::kTitle, {0, 250}, {kBox.x - 60, 48}, look::kGold)
         ->Text()
         .bold = true;
@@ -109,12 +114,6 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
     rule->position = {20, 84};
     rule->size = {660, 2};
     rule->Image().tint = look::kPanelEdge;
-
-    // Under the sheet and everything after it: a celebration never hides a score.
-    particle = _rect->AddChild("particle");
-    particle->position = {0, 120};
-    particle->Particles().color = look::kGold;
-    particle->active = false;
 
     scores = _rect->AddChild("scores");
     scores->position = {0, kListCentreY};

@@ -312,6 +312,7 @@ TEST_F(LongSheetTest, AShortSheetDoesNotScroll) {
 TEST_F(LongSheetTest, TheCelebrationIsDrawnUnderTheScores) {
     OpenWithHands(8);
     ScoreCard::Inst->particle->active = true;  // as when US have won
+    for (Node* badge : ScoreCard::Inst->winMsgImg) badge->active = true;
     std::vector<const Node*> order;
     VisitDrawOrder(runtime->Root(), [&](const Node& n) { order.push_back(&n); });
     auto at = [&](const Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
@@ -323,6 +324,7 @@ TEST_F(LongSheetTest, TheCelebrationIsDrawnUnderTheScores) {
             EXPECT_LT(particle, at(cell->them));
         }
     EXPECT_LT(particle, at(ScoreCard::Inst->payoutText));
+    for (Node* badge : ScoreCard::Inst->winMsgImg) EXPECT_LT(particle, at(badge));
 }
 
 }  // namespace fh::test
