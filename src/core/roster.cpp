@@ -161,7 +161,12 @@ Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std:
         std::vector<PlayerRef> picked;
         std::set<int> ids{userId};
         std::set<std::string> names{profile.myInfo->username};
-        if (!PickDistinctNames(candidates, robotsNeeded, ids, names, picked)) {
+        std::set<std::string> freeNames;
+        for (auto& robot : candidates)
+            if (robot->username != profile.myInfo->username) freeNames.insert(robot->username);
+        // Too few names to go round: the search could only fail, the long way.
+        if (freeNames.size() < robotsNeeded ||
+            !PickDistinctNames(candidates, robotsNeeded, ids, names, picked)) {
             picked.clear();
             ids = {userId};
             names = {profile.myInfo->username};
