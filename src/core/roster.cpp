@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "platform/log.h"
 
@@ -32,15 +33,33 @@ std::optional<long long> WholeNumber(std::string text) {
     return value;
 }
 
-bool Qualifies(const PlayerDetail& p, double boot) {
-    return p.id != 0 && p.chip > 5 * boot;
+bool Qualifies(const PlayerDetail& p, double boot, int userId) {
+    return p.id != userId && p.chip > 5 * boot;
 }
 
-std::size_t DistinctQualifyingIds(const std::vector<PlayerRef>& roster, double boot) {
+std::size_t DistinctQualifyingIds(const std::vector<PlayerRef>& roster, double boot, int userId) {
     std::set<int> ids;
     for (auto& p : roster)
-        if (Qualifies(*p, boot)) ids.insert(p->id);
+        if (Qualifies(*p, boot, userId)) ids.insert(p->id);
     return ids.size();
+}
+
+// Depth-first over the candidates in roster order, so the first set found is still a random one
+// (the roster was shuffled); each robot brings a new id and a new name.
+bool PickDistinctNames(const std::vector<PlayerRef>& candidates, std::size_t needed, std::set<int>& ids,
+                       std::set<std::string>& names, std::vector<PlayerRef>& picked) {
+    if (picked.size() == needed) return true;
+    for (const PlayerRef& robot : candidates) {
+        if (ids.count(robot->id) || names.count(robot->username)) continue;
+        ids.insert(robot->id);
+        names.insert(robot->username);
+        picked.push_back(robot);
+        if (PickDistinctNames(candidates, needed, ids, names, picked)) return true;
+        picked.pop_back();
+        names.erase(robot->username);
+        ids.erase(robot->id);
+    }
+    return false;
 }
 }  // namespace
 
@@ -108,35 +127,75 @@ void ExtendRoster(ProfileData& profile, const std::vector<RosterEntry>& file, Ra
     AddRobot(profile, file, random);
 }
 
+bool Seating::Ok() const {
+    if (numOfPlayer <= 0 || seats.size() != std::size_t(numOfPlayer)) return false;
+    std::set<int> ids;
+    for (const TablePlayerUIInfo& seat : seats)
+        if (!seat.info || !ids.insert(seat.info->id).second) return false;
+    return true;
+}
+
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
                   const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,
                   Random& random) {
     const std::size_t robotsNeeded = std::size_t(std::max(0, numOfPlayer - 1));
+    const int userId = profile.myInfo->id;
     std::set<int> fileIds;
     for (const RosterEntry& e : file)
-        if (e.id != 0 && e.chip > 5 * boot) fileIds.insert(e.id);
-    if (fileIds.size() < robotsNeeded) return {{}, "no robots can afford this stake"};
+        if (e.id != userId && e.chip > 5 * boot) fileIds.insert(e.id);
+    if (fileIds.size() < robotsNeeded) return {{}, "no robots can afford this stake", numOfPlayer};
 
     // One copy of the file brings every rich id of the file back, so one extension is enough.
     for (int attempt = 0; attempt < 2; ++attempt) {
         Shuffle(profile.RoboPlayerDetails, random);
-        if (DistinctQualifyingIds(profile.RoboPlayerDetails, boot) < robotsNeeded) {
+        if (DistinctQualifyingIds(profile.RoboPlayerDetails, boot, userId) < robotsNeeded) {
             ExtendRoster(profile, file, random);
             continue;
         }
-        Seating seating;
-        seating.seats.push_back({profile.myInfo, userPicture});
-        std::set<int> seated{profile.myInfo->id};
-        for (std::size_t k = 0; k < robotsNeeded; ++k)
-            for (auto& robot : profile.RoboPlayerDetails)
-                if (Qualifies(*robot, boot) && !seated.count(robot->id)) {
-                    seated.insert(robot->id);
-                    seating.seats.push_back({robot, avatarFor ? avatarFor(robot->id) : Picture{}});
-                    break;
+        // One candidate per (id, name): copies alike change nothing in the search but its cost.
+        std::vector<PlayerRef> candidates;
+        std::set<std::pair<int, std::string>> seen;
+        for (auto& robot : profile.RoboPlayerDetails)
+            if (Qualifies(*robot, boot, userId) && seen.insert({robot->id, robot->username}).second)
+                candidates.push_back(robot);
+        std::vector<PlayerRef> picked;
+        std::set<int> ids{userId};
+        std::set<std::string> names{profile.myInfo->username};
+        std::set<std::string> freeNames;
+        for (auto& robot : candidates)
+            if (robot->username != profile.myInfo->username) freeNames.insert(robot->username);
+        // Too few names to go round: the search could only fail, the long way.
+        if (freeNames.size() < robotsNeeded ||
+            !PickDistinctNames(candidates, robotsNeeded, ids, names, picked)) {
+            picked.clear();
+            ids = {userId};
+            names = {profile.myInfo->username};
+            // No set of different names: fill the seats in roster order, a new name when one is left.
+            for (std::size_t k = 0; k < robotsNeeded; ++k) {
+                PlayerRef choice;
+                for (auto& robot : candidates) {
+                    if (ids.count(robot->id)) continue;
+                    if (!choice) choice = robot;
+                    if (!names.count(robot->username)) {
+                        choice = robot;
+                        break;
+                    }
                 }
+                if (!choice) break;
+                ids.insert(choice->id);
+                names.insert(choice->username);
+                picked.push_back(choice);
+            }
+        }
+        Seating seating;
+        seating.numOfPlayer = numOfPlayer;
+        seating.seats.push_back({profile.myInfo, userPicture});
+        for (auto& robot : picked)
+            seating.seats.push_back({robot, avatarFor ? avatarFor(robot->id) : Picture{}});
+        if (!seating.Ok()) return {{}, "too few different robots can afford this stake", numOfPlayer};
         return seating;
     }
-    return {{}, "no robots can afford this stake"};
+    return {{}, "no robots can afford this stake", numOfPlayer};
 }
 
 }  // namespace fh

@@ -45,15 +45,19 @@ inline constexpr std::size_t kRosterCopiesPerRobot = 3;
 void ExtendRoster(ProfileData& profile, const std::vector<RosterEntry>& file, Random& random);
 
 struct Seating {
-    std::vector<TablePlayerUIInfo> seats;  // empty when refused
+    std::vector<TablePlayerUIInfo> seats;  // the user first; empty when refused
     std::string refusal;
-    bool Ok() const { return !seats.empty(); }
+    int numOfPlayer = 0;
+    // A table runs only with every seat filled by a different player: a short or doubled list
+    // would seat a phantom.
+    bool Ok() const;
 };
 
 // Seats the user and the robots of a table at boot amount `boot`: a robot qualifies with more than
-// 5 × boot chips and an id that is neither 0 nor seated already. The roster is shuffled (and
-// extended by ExtendRoster when too few different ids qualify); a stake the file itself cannot
-// seat is refused before the roster changes.
+// 5 × boot chips and an id that is neither the user's nor seated already. The roster is shuffled
+// (and extended by ExtendRoster when too few different ids qualify); a stake the file itself
+// cannot seat is refused before the roster changes. Among the qualifying robots, a set whose names
+// differ from each other and from the user's is preferred when the roster holds one.
 Seating SeatTable(ProfileData& profile, double boot, int numOfPlayer, const std::vector<RosterEntry>& file,
                   const Picture& userPicture, const std::function<Picture(int id)>& avatarFor,
                   Random& random);

@@ -127,7 +127,8 @@ void VariationTable::BuildTile(Node& grid, int index, Vec2 at) {
 
     if (t.boot == kMasterTableBoot) {
         Node* ribbon = tile->AddChild("master");
-        ribbon->position = {kTile.x / 2 - 34, kTile.y / 2 - 12};
+        // Over the tile's top-right corner: even its lower end stays above the table's name.
+        ribbon->position = {kTile.x / 2 - 20, kTile.y / 2 + 2};
         ribbon->size = {92, 26};
         ribbon->rotation.z = -18;
         ribbon->Image().picture = art::Panel({92, 26}, 13, look::kGoldLight, look::kGoldDeep);

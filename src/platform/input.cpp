@@ -110,6 +110,18 @@ void Input::PointerUp(Vec2 screen) {
     Notify(PointerPhase::Up, screen);
 }
 
+bool Input::Wheel(Vec2 screen, float notches) {
+    for (Node* n = HitTest(screen); n; n = n->Parent())
+        if (n->pointer() && n->pointer()->onWheel) {
+            if (!n->InteractableInHierarchy()) return false;
+            auto fn = n->pointer()->onWheel;  // copied: the handler may destroy its node
+            fn(notches);
+            if (Runtime* rt = Runtime::TryGet()) rt->RequestRedraw();
+            return true;
+        }
+    return false;
+}
+
 bool Input::TypeText(const std::string& text, bool confirm) {
     if (!focused_) return false;
     TextInputPart& input = focused_->TextInput();

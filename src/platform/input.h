@@ -20,6 +20,9 @@ public:
     void PointerDown(Vec2 screen);
     void PointerMove(Vec2 screen);
     void PointerUp(Vec2 screen);
+    // A mouse wheel turned over the point: the first node from the one under it up to the root
+    // with a wheel handler takes it. False when none did.
+    bool Wheel(Vec2 screen, float notches);
     // Replaces the focused text input's content; `confirm` submits it. False when none is focused.
     bool TypeText(const std::string& text, bool confirm);
     void Backspace();

@@ -92,6 +92,7 @@ struct OpacityGroupPart {
 struct PointerPart {
     std::function<void()> onTap;
     std::function<void(Vec2)> onDragBegin, onDragMove, onDragEnd;  // screen points
+    std::function<void(float)> onWheel;  // wheel notches, positive away from the user
 };
 
 struct Particle {

@@ -1,6 +1,7 @@
 #include "table/score_card.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/gs.h"
 #include "core/helpers.h"
@@ -27,6 +28,9 @@ constexpr Vec2 kBox{780, 580};
 constexpr int kRowsShown = 7;
 constexpr float kRowHeight = 32;
 constexpr float kFirstRowY = 28;
+constexpr float kListHeight = kRowsShown * kRowHeight;
+constexpr float kListCentreY = kFirstRowY + kRowHeight / 2 - kListHeight / 2;
+constexpr float kTopRowY = kListHeight / 2 - kRowHeight / 2;  // in the list
 const Color kStrike = Color::Rgb(0xE53935);
 
 void Quest(int type, int value) {
@@ -67,6 +71,11 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
     _blurBG->Image().tint.a = 0;
     _rect = AddPanel(*this, "_rect", kBox);
     _rect->scale = {0, 0};
+    // The card's first layer: a celebration shows behind every score, name and badge, never over one.
+    particle = _rect->AddChild("particle");
+    particle->position = {0, 120};
+    particle->Particles().color = look::kGold;
+    particle->active = false;
     AddLabel(*_rect, "title", "Score Card", look::kTitle, {0, 250}, {kBox.x - 60, 48}, look::kGold)
         ->Text()
         .bold = true;
@@ -107,6 +116,15 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
     rule->Image().tint = look::kPanelEdge;
 
     scores = _rect->AddChild("scores");
+    scores->position = {0, kListCentreY};
+    scores->size = {640, kListHeight};
+    PointerPart& pointer = scores->Pointer();
+    pointer.onDragBegin = [this](Vec2 at) {
+        dragFromY_ = ScreenToLayout(at).y;
+        dragFromScroll_ = scroll_;
+    };
+    pointer.onDragMove = [this](Vec2 at) { ScrollTo(dragFromScroll_ + ScreenToLayout(at).y - dragFromY_); };
+    pointer.onWheel = [this](float notches) { ScrollTo(scroll_ - notches * kRowHeight); };
     payoutText = AddLabel(*_rect, "payout", "", look::kBody, {0, -196}, {kBox.x - 80, 30}, look::kGold);
     payoutText->Text().bold = true;
 
@@ -116,11 +134,6 @@ ScoreCard::ScoreCard(bool afterHand) : Popup("ScoreCard", Inst, this), afterHand
     playAgainButton =
         AddButton(*_rect, "playAgain", "Play Again", {140, -246}, {220, 56}, look::kButton, click);
     leaveButton->active = playAgainButton->active = false;
-
-    particle = AddChild("particle");
-    particle->position = {0, 120};
-    particle->Particles().color = look::kGold;
-    particle->active = false;
 
     loading = AddChild("loading");
     loading->size = {kLogicalWidth, kLogicalHeight};
@@ -164,15 +177,47 @@ void ScoreCard::FillSheet() {
     scores->DestroyChildren();
     const std::vector<PlayerScore> sheet = GS::Inst ? GS::Inst->RoundScore : std::vector<PlayerScore>{};
     const int n = int(sheet.size());
-    const int first = std::max(0, n - kRowsShown);
-    for (int i = first; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const std::vector<int>& line = sheet[std::size_t(i)].score;
-        ScoresCell* row = scores->AddChild<ScoresCell>(i + 1, line.size() > 0 ? line[0] : 0,
-                                                       line.size() > 1 ? line[1] : 0, n > 1 && i < n - 1);
-        row->position = {0, kFirstRowY - float(i - first) * kRowHeight};
+        scores->AddChild<ScoresCell>(i + 1, line.size() > 0 ? line[0] : 0, line.size() > 1 ? line[1] : 0,
+                                     n > 1 && i < n - 1);
     }
+    maxScroll_ = float(std::max(0, n - kRowsShown)) * kRowHeight;
+    scrollThumb_ = nullptr;
+    if (n > kRowsShown) {
+        // Where the lines shown are in the whole sheet, and that there is more of it.
+        Node* track = scores->AddChild("scrollTrack");
+        track->position = {scores->size.x / 2 + 8, 0};
+        track->size = {4, kListHeight};
+        track->Image().tint = Color{1, 1, 1, 0.12f};
+        track->Image().cornerRadius = 2;
+        scrollThumb_ = track->AddChild("scrollThumb");
+        scrollThumb_->size = {4, std::max(24.f, kListHeight * float(kRowsShown) / float(n))};
+        scrollThumb_->Image().tint = look::kGold.WithAlpha(0.8f);
+        scrollThumb_->Image().cornerRadius = 2;
+    }
+    ScrollTo(maxScroll_);
     if (n == 0)
-        AddLabel(*scores, "empty", "No hand scored yet", look::kBody, {0, kFirstRowY - 60}, {500, 30});
+        AddLabel(*scores, "empty", "No hand scored yet", look::kBody, {0, kFirstRowY - 60 - kListCentreY},
+                 {500, 30});
+}
+
+void ScoreCard::ScrollTo(float offset) {
+    scroll_ = std::clamp(offset, 0.f, maxScroll_);
+    // The list moves by whole lines, so every line shown is whole and none spills out of the box.
+    const int top = int(std::lround(scroll_ / kRowHeight));
+    int i = 0;
+    for (const auto& child : scores->Children()) {
+        auto* row = dynamic_cast<ScoresCell*>(child.get());
+        if (!row) continue;
+        row->position = {0, kTopRowY - float(i - top) * kRowHeight};
+        row->active = i >= top && i < top + kRowsShown;
+        ++i;
+    }
+    if (scrollThumb_) {
+        const float travel = (kListHeight - scrollThumb_->size.y) / 2;
+        scrollThumb_->position = {0, travel - 2 * travel * float(top * kRowHeight) / maxScroll_};
+    }
 }
 
 void ScoreCard::ShowResult() {

@@ -28,6 +28,7 @@ public:
     explicit ScoreCard(bool afterHand);
 
     Node* _rect = nullptr;
+    // The sheet's lines, kRowsShown at a time: dragged or wheeled through, opening at the newest.
     Node* scores = nullptr;
     Node* leaveButton = nullptr;
     Node* playAgainButton = nullptr;
@@ -50,6 +51,11 @@ public:
 private:
     void FillSheet();
     void ShowResult();
+    void ScrollTo(float offset);
+    float scroll_ = 0;     // layout units the list is moved up by; 0 shows hand 1 on top
+    float maxScroll_ = 0;  // the newest line at the bottom
+    float dragFromY_ = 0, dragFromScroll_ = 0;
+    Node* scrollThumb_ = nullptr;  // beside a sheet longer than the list
     bool afterHand_;
     bool leaving_ = false;
 };

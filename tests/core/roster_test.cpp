@@ -179,4 +179,82 @@ TEST_F(SeatingTest, TwoEntriesWithOneIdNeverSitTogether) {
     }
 }
 
+TEST(Seating, OkOnlyWithEverySeatFilledByADifferentPlayer) {
+    auto seat = [](int id) {
+        TablePlayerUIInfo s;
+        s.info->id = id;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> ids;  // the user's first
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{{"four different ids", {0, 1, 2, 3}, true},
+                                           {"empty", {}, false},
+                                           {"a seat short", {0, 1, 2}, false},
+                                           {"a seat over", {0, 1, 2, 3, 4}, false},
+                                           {"two robots of one id", {0, 1, 1, 3}, false},
+                                           {"a robot with the user's id", {7, 1, 7, 3}, false}}) {
+        Seating s;
+        s.numOfPlayer = 4;
+        for (int id : c.ids) s.seats.push_back(seat(id));
+        EXPECT_EQ(s.Ok(), c.ok) << c.what;
+    }
+}
+
+TEST_F(SeatingTest, ARobotWithTheUsersIdNeverSitsAndCannotMakeUpTheCount) {
+    file =
+        File(R"([{"id":1,"chip":90000},{"id":2,"chip":90000},{"id":3,"chip":90000},{"id":0,"chip":90000}])");
+    AddRobot(profile, file, random);
+    profile.myInfo->id = 3;
+    for (int round = 0; round < 20; ++round) {
+        Seating s = Seat(500);
+        ASSERT_TRUE(s.Ok());
+        EXPECT_EQ(SeatedIds(s), (std::set<int>{0, 1, 2}));  // id 0 is a robot like any other here
+    }
+    // Without id 0 only two robots are left besides the user's id: no phantom seat, a refusal.
+    file.pop_back();
+    profile.RoboPlayerDetails.clear();
+    AddRobot(profile, file, random);
+    Seating s = Seat(500);
+    EXPECT_FALSE(s.Ok());
+    EXPECT_TRUE(s.seats.empty());
+}
+
+TEST_F(SeatingTest, RobotsOfDifferentNamesArePreferredWhenTheRosterHasThem) {
+    file = File(R"([{"id":1,"chip":90000},{"id":2,"chip":90000},{"id":3,"chip":90000},{"id":4,"chip":90000},
+                    {"id":5,"chip":90000}])");
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // robots 1..5
+        std::string user;
+        bool allDifferent;  // the roster allows three different names besides the user's
+    };
+    for (const Case& c : std::vector<Case>{
+             {"two pairs", {"Manbir", "Manbir", "Tejas", "Tejas", "Yash"}, "Guest", true},
+             {"the user's name taken by three", {"Yash", "Yash", "Tejas", "Manbir", "Aarav"}, "Yash", true},
+             {"one name for four", {"Manbir", "Manbir", "Manbir", "Manbir", "Tejas"}, "Guest", false}}) {
+        profile = ProfileData{};
+        profile.myInfo->username = c.user;
+        for (int id = 1; id <= 5; ++id) {
+            auto robot = std::make_shared<PlayerDetail>();
+            robot->id = id;
+            robot->chip = 90000;
+            robot->username = c.names[std::size_t(id - 1)];
+            profile.RoboPlayerDetails.push_back(robot);
+        }
+        for (int round = 0; round < 30; ++round) {
+            Seating s = Seat(500);
+            ASSERT_TRUE(s.Ok()) << c.what;
+            std::set<std::string> names;
+            for (auto& seat : s.seats) names.insert(seat.info->username);
+            if (c.allDifferent)
+                EXPECT_EQ(names.size(), 4u) << c.what;
+            else
+                EXPECT_EQ(names.size(), 3u) << c.what;  // Manbir twice, but Tejas still seated
+        }
+    }
+}
+
 }  // namespace fh

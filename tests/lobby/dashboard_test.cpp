@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -49,6 +50,33 @@ struct FakeScreen {
                 }};
     }
 };
+// The corners of a node's rectangle in layout space, turns and all.
+std::vector<Vec2> Corners(const Node& n, Vec2 half) {
+    const Affine m = n.WorldMatrix();
+    return {m.Apply({-half.x, -half.y}), m.Apply({half.x, -half.y}), m.Apply({half.x, half.y}),
+            m.Apply({-half.x, half.y})};
+}
+
+// Two convex quadrilaterals overlap unless one of their edges' normals separates them.
+bool Overlap(const std::vector<Vec2>& p, const std::vector<Vec2>& q) {
+    for (const auto* poly : {&p, &q})
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Vec2 e = (*poly)[(i + 1) % 4] - (*poly)[i];
+            const Vec2 axis{-e.y, e.x};
+            auto range = [&](const std::vector<Vec2>& r) {
+                float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+                for (Vec2 v : r) {
+                    const float t = v.x * axis.x + v.y * axis.y;
+                    lo = std::min(lo, t), hi = std::max(hi, t);
+                }
+                return std::pair{lo, hi};
+            };
+            auto [plo, phi] = range(p);
+            auto [qlo, qhi] = range(q);
+            if (phi <= qlo || qhi <= plo) return false;
+        }
+    return true;
+}
 }  // namespace
 
 class LobbyTest : public RuntimeTest {
@@ -483,6 +511,29 @@ TEST_F(LobbyTest, TheTableListEntersAtExactlyItsBootAmount) {
     EXPECT_TRUE(Preloader::Inst->IsOn());
     Advance(1.1);
     EXPECT_EQ(runtime->SceneName(), "Playing");
+}
+
+TEST_F(LobbyTest, TheMasterRibbonLeavesTheTablesNameClearAndStaysOnThePanel) {
+    Dashboard& lobby = OpenLobby();
+    VariationTable* list = VariationTable::Open(*lobby.dashboardPrefebUI);
+    Advance(0.5);
+    const int master =
+        int(std::find(list->boots.begin(), list->boots.end(), kMasterTableBoot) - list->boots.begin());
+    Node* tile = list->_rect->FindDescendant("boot_" + std::to_string(master));
+    ASSERT_NE(tile, nullptr);
+    Node* ribbon = tile->Child("master");
+    Node* name = tile->Child("name");
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(name, nullptr);
+    const std::vector<Vec2> band = Corners(*ribbon, ribbon->size * 0.5f);
+    const Vec2 ink{TextWidth(name->Text()) / 2, name->Text().size / 2};
+    EXPECT_FALSE(Overlap(band, Corners(*name, ink)));
+    const Affine panel = list->_rect->WorldMatrix().Inverse();
+    for (Vec2 corner : band) {
+        const Vec2 at = panel.Apply(corner);
+        EXPECT_LE(std::fabs(at.x), list->_rect->size.x / 2);
+        EXPECT_LE(std::fabs(at.y), list->_rect->size.y / 2);
+    }
 }
 
 TEST_F(LobbyTest, TheTableListClosesAndOpensTheStakeScreen) {

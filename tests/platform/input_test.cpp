@@ -132,4 +132,28 @@ TEST_F(InputTest, BackKeyGoesToTheTopMostScreenOnly) {
     EXPECT_EQ(backs, (std::vector<std::string>{"second", "first", "scene"}));
 }
 
+TEST_F(InputTest, TheWheelGoesToTheNearestHandlerAtOrAboveTheNodeUnderThePointer) {
+    Node* list = scene->AddChild("list");
+    list->size = {400, 300};
+    std::vector<float> turned;
+    list->Pointer().onWheel = [&](float notches) { turned.push_back(notches); };
+    int taps = 0;
+    AddButton(*list, "line", {0, 100}, {300, 40}, taps);
+    EXPECT_TRUE(input().Wheel(LayoutToScreen({0, 0}), 1));
+    EXPECT_TRUE(input().Wheel(LayoutToScreen({0, 100}), -2));  // over a button of the list
+    EXPECT_FALSE(input().Wheel(LayoutToScreen({500, 0}), 1));  // beside it
+    EXPECT_EQ(turned, (std::vector<float>{1, -2}));
+
+    list->OpacityGroup().interactable = false;
+    EXPECT_FALSE(input().Wheel(LayoutToScreen({0, 0}), 1));
+    list->OpacityGroup().interactable = true;
+
+    Node* backdrop = scene->AddChild("backdrop");  // a popup over the list
+    backdrop->size = {kLogicalWidth, kLogicalHeight};
+    backdrop->blocksInput = true;
+    EXPECT_FALSE(input().Wheel(LayoutToScreen({0, 0}), 1));
+    EXPECT_EQ(turned.size(), 2u);
+    EXPECT_EQ(taps, 0);
+}
+
 }  // namespace fh::test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -216,6 +218,113 @@ TEST_F(GameEndTest, TheScoreCardMarksEveryRowButTheLast) {
     Tap("close");
     ASSERT_TRUE(AdvanceUntil([&] { return !Engine().UserCards.empty(); }, 10));
     EXPECT_TRUE(Table().isPlaying);
+}
+
+// A long game: every line of the sheet can be brought into the card's list, by wheel and by drag.
+class LongSheetTest : public GameEndTest {
+protected:
+    void OpenWithHands(int hands) {
+        SeatTable();
+        Gs().RoundScore.clear();
+        for (int i = 0; i < hands; ++i) Gs().RoundScore.push_back({{10 * (i + 1), -10 * (i + 1)}});
+        Table().PlayingPrefebParent->AddChild<ScoreCard>(false);
+        Advance(1);
+    }
+    // The hand numbers of the lines shown, top to bottom, each checked to lie inside the list.
+    std::vector<int> Shown() {
+        Node* list = ScoreCard::Inst->scores;
+        const Rect box = list->ScreenRect();
+        std::vector<std::pair<float, int>> rows;
+        int hand = 0;
+        for (const auto& child : list->Children())
+            if (auto* cell = dynamic_cast<ScoresCell*>(child.get())) {
+                ++hand;
+                if (!cell->ActiveInHierarchy()) continue;
+                const Rect r = cell->ScreenRect();
+                EXPECT_GE(r.y, box.y - 0.5f) << hand;
+                EXPECT_LE(r.y + r.h, box.y + box.h + 0.5f) << hand;
+                EXPECT_EQ(cell->us->Text().text, std::to_string(10 * hand));
+                rows.push_back({r.y, hand});
+            }
+        std::sort(rows.begin(), rows.end());
+        std::vector<int> hands;
+        for (auto& [y, h] : rows) hands.push_back(h);
+        return hands;
+    }
+    std::vector<int> Hands(int first, int last) {
+        std::vector<int> v;
+        for (int h = first; h <= last; ++h) v.push_back(h);
+        return v;
+    }
+    Vec2 ListCentre() {
+        const Rect r = ScoreCard::Inst->scores->ScreenRect();
+        return {r.x + r.w / 2, r.y + r.h / 2};
+    }
+    void Drag(float dy) {
+        Input& input = runtime->GetInput();
+        const Vec2 from = ListCentre();
+        input.PointerDown(from);
+        for (int i = 1; i <= 8; ++i) input.PointerMove(from + Vec2{0, dy * float(i) / 8});
+        input.PointerUp(from + Vec2{0, dy});
+    }
+};
+
+TEST_F(LongSheetTest, EveryLineOfAFortyOneHandGameCanBeReached) {
+    OpenWithHands(41);
+    ASSERT_TRUE(ScoreCardOpen());
+    EXPECT_EQ(Shown(), Hands(35, 41));  // opens at the newest line
+    Input& input = runtime->GetInput();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> shown;
+    };
+    const std::vector<Step> steps = {
+        {"one notch away shows one line earlier", [&] { input.Wheel(ListCentre(), 1); }, Hands(34, 40)},
+        {"three notches back stop at the newest", [&] { input.Wheel(ListCentre(), -3); }, Hands(35, 41)},
+        {"dragging down brings earlier lines", [&] { Drag(5 * 32); }, Hands(30, 36)},
+        {"a long drag stops at hand 1", [&] { Drag(2000); }, Hands(1, 7)},
+        {"the wheel goes no further", [&] { input.Wheel(ListCentre(), 4); }, Hands(1, 7)},
+        {"dragging up goes back down the sheet", [&] { Drag(-3 * 32); }, Hands(4, 10)},
+    };
+    Node* thumb = ScoreCard::Inst->scores->FindDescendant("scrollThumb");
+    ASSERT_NE(thumb, nullptr);
+    const Rect track = thumb->Parent()->ScreenRect();
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(Shown(), step.shown) << step.what;
+        // The thumb stands as far down its track as the first line shown is down the sheet.
+        const Rect r = thumb->ScreenRect();
+        const float along = (r.y - track.y) / (track.h - r.h);
+        EXPECT_NEAR(along, float(step.shown.front() - 1) / float(41 - 7), 0.01f) << step.what;
+    }
+}
+
+TEST_F(LongSheetTest, AShortSheetDoesNotScroll) {
+    OpenWithHands(3);
+    EXPECT_EQ(Shown(), Hands(1, 3));
+    runtime->GetInput().Wheel(ListCentre(), 2);
+    Drag(-200);
+    EXPECT_EQ(Shown(), Hands(1, 3));
+    EXPECT_EQ(ScoreCard::Inst->scores->FindDescendant("scrollThumb"), nullptr);
+}
+
+TEST_F(LongSheetTest, TheCelebrationIsDrawnUnderTheScores) {
+    OpenWithHands(8);
+    ScoreCard::Inst->particle->active = true;  // as when US have won
+    for (Node* badge : ScoreCard::Inst->winMsgImg) badge->active = true;
+    std::vector<const Node*> order;
+    VisitDrawOrder(runtime->Root(), [&](const Node& n) { order.push_back(&n); });
+    auto at = [&](const Node* n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
+    const auto particle = at(ScoreCard::Inst->particle);
+    ASSERT_LT(particle, std::ptrdiff_t(order.size()));
+    for (const auto& child : ScoreCard::Inst->scores->Children())
+        if (auto* cell = dynamic_cast<ScoresCell*>(child.get())) {
+            EXPECT_LT(particle, at(cell->us));
+            EXPECT_LT(particle, at(cell->them));
+        }
+    EXPECT_LT(particle, at(ScoreCard::Inst->payoutText));
+    for (Node* badge : ScoreCard::Inst->winMsgImg) EXPECT_LT(particle, at(badge));
 }
 
 }  // namespace fh::test

@@ -204,6 +204,7 @@ private:
     std::string loggedScene_;  // the scene whose first presented frame was logged last
     Runtime* runtime_ = nullptr;
     bool quit_ = false;
+    Vec2 pointerAt_;  // screen units, from the last mouse motion
     std::optional<double> waitUntil_;
     std::function<void()> afterWait_;
 };
@@ -218,8 +219,15 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT) input.PointerDown({float(e.button.x), float(e.button.y)});
             break;
         case SDL_MOUSEMOTION:
-            if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove({float(e.motion.x), float(e.motion.y)});
+            pointerAt_ = {float(e.motion.x), float(e.motion.y)};
+            if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove(pointerAt_);
             break;
+        case SDL_MOUSEWHEEL: {
+            // The wheel event carries no point in screen units; the last motion does.
+            const float notches = float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+            if (notches != 0) input.Wheel(pointerAt_, notches);
+            break;
+        }
         case SDL_MOUSEBUTTONUP:
             if (e.button.button == SDL_BUTTON_LEFT) input.PointerUp({float(e.button.x), float(e.button.y)});
             break;

@@ -344,6 +344,12 @@ Vec2 SdlRenderer::DrawText(const Affine& toScreen, Rect box, const TextPart& sty
             float y = top - float(li * face->lineSkip) * f;
             // Glyph pixels (x right, y up from the line's top: glyphs sit at negative y) to the screen.
             Affine T = toScreen * Affine{f, 0, 0, f, x, y};
+            if (const int turn = TurnOf(T, scale_); turn != 0) {
+                DrawTurnedLine(*face, layout, line.begin, line.end, T, turn, pass == 0 ? dark : ink,
+                               pass == 0);
+                if (li == lines - 1) end = {x + lineW, y - float(face->height) * f / 2};
+                continue;
+            }
             if (std::fabs(T.b) < 1e-4f && std::fabs(T.c) < 1e-4f &&
                 std::fabs(std::fabs(T.a) * scale_ - 1) < 1e-3f &&
                 std::fabs(std::fabs(T.d) * scale_ - 1) < 1e-3f) {
@@ -383,6 +389,43 @@ Vec2 SdlRenderer::DrawText(const Affine& toScreen, Rect box, const TextPart& sty
         }
     }
     return end;
+}
+
+// A turn in TextRenderer steps when `T` only turns glyph pixels onto output pixels (no scale, tilt
+// or mirror); 0 otherwise, and when upright.
+int SdlRenderer::TurnOf(const Affine& T, float scale) {
+    // In output pixels with y up, as FreeType has it: [a c; -b -d] × scale.
+    const float xx = T.a * scale, xy = T.c * scale, yx = -T.b * scale, yy = -T.d * scale;
+    if (std::fabs(xx - yy) > 1e-3f || std::fabs(xy + yx) > 1e-3f) return 0;
+    if (std::fabs(xx * xx + yx * yx - 1) > 2e-3f) return 0;
+    const double degrees = std::atan2(double(yx), double(xx)) * 180 / 3.14159265358979323846;
+    const int steps = TextRenderer::kTurnSteps;
+    return int(((std::lround(degrees * steps / 360) % steps) + steps) % steps);
+}
+
+// One line of a turned text: each glyph outlined at the turn, its bitmap put upright on whole
+// output pixels at its pen's turned place.
+void SdlRenderer::DrawTurnedLine(TextRenderer::Face& face, const TextRenderer::Layout& layout, size_t begin,
+                                 size_t end, const Affine& T, int turn, SDL_Color color, bool shadow) {
+    const Affine pixelsToScreen{1 / scale_, 0, 0, -1 / scale_, 0, 0};  // output pixels, y up
+    const float d = shadow ? float(face.shadowOffset) : 0.f;
+    for (size_t k = begin; k < end; ++k) {
+        const TextRenderer::Glyph* upright = layout.glyphs[k];
+        if (!upright || !(shadow ? upright->shadowInk : upright->ink)) continue;
+        const TextRenderer::Glyph* g = text_.TurnedGlyph(face, layout.codepoints[k], turn);
+        if (!(shadow ? g->shadowInk : g->ink)) continue;
+        // The pen on the baseline (the shadow's offset down and right in the text's own frame).
+        const Vec2 pen = T.Apply({float(layout.pen[k]) + d, -float(face.ascent) - d});
+        const float px = std::round(pen.x * scale_), py = std::round(-pen.y * scale_);
+        const SDL_Rect& src = shadow ? g->shadowSrc : g->src;
+        const int ox = shadow ? g->sox : g->ox, oy = shadow ? g->soy : g->oy;
+        const Rect r{px + float(ox), py + float(face.ascent - oy), float(src.w), float(src.h)};
+        const float page = float(GlyphAtlas::kPageSize);
+        batch_.PushRect(text_.Page(shadow ? g->shadowPage : g->page), pixelsToScreen, r,
+                        Rect{float(src.x) / page, float(src.y) / page, float(src.x + src.w) / page,
+                             float(src.y + src.h) / page},
+                        color);
+    }
 }
 
 Vec2 SdlRenderer::MeasureText(const TextPart& text, float wrapWidth) {

@@ -77,6 +77,10 @@ private:
     // units (for the caret).
     Vec2 DrawText(const Affine& toScreen, Rect localYUp, const TextPart& style, const std::string& text,
                   Color color, bool shadow, bool wrap);
+    static int TurnOf(const Affine& glyphPixelsToScreen, float scale);
+    void DrawTurnedLine(TextRenderer::Face& face, const TextRenderer::Layout& layout, size_t begin,
+                        size_t end, const Affine& glyphPixelsToScreen, int turn, SDL_Color color,
+                        bool shadow);
 
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* ownedSurface_ = nullptr;  // offscreen only

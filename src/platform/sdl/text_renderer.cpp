@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "platform/log.h"
 
@@ -48,8 +50,11 @@ void DecodeUtf8(const std::string& s, std::vector<char32_t>& out) {
     }
 }
 
-// A file that opens and holds something.
+// A regular file that opens and holds something: a FIFO or a device at the path would block the
+// open, or never end.
 bool Readable(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     return in && in.peek() != std::ifstream::traits_type::eof();
 }
@@ -141,8 +146,9 @@ FT_Face TextRenderer::OpenFontFile(FontFile& file, const std::string& path) {
     if (!file.tried) {
         file.tried = true;
         FT_Face face = nullptr;
-        if (FT_New_Face(static_cast<FT_Library>(freetype_), path.c_str(), 0, &face) == 0 && face &&
-            FT_IS_SCALABLE(face)) {
+        // Checked again at the opening: the file may have been replaced since start-up.
+        if (Readable(path) && FT_New_Face(static_cast<FT_Library>(freetype_), path.c_str(), 0, &face) == 0 &&
+            face && FT_IS_SCALABLE(face)) {
             file.face = face;
         } else {
             if (face) FT_Done_Face(face);
@@ -210,6 +216,27 @@ const TextRenderer::Glyph* TextRenderer::GetGlyph(Face& face, char32_t cp) {
         return face.latin[cp].get();
     }
     return &face.others.emplace(cp, g).first->second;
+}
+
+const TextRenderer::Glyph* TextRenderer::TurnedGlyph(Face& face, char32_t cp, int turn) {
+    const std::uint64_t key = std::uint64_t(turn) << 32 | cp;
+    if (auto it = face.turned.find(key); it != face.turned.end()) return &it->second;
+    Glyph g;
+    FT_Activate_Size(face.size);
+    const double radians = double(turn) / kTurnSteps * 2 * 3.14159265358979323846;
+    const auto fixed = [](double v) { return FT_Fixed(std::lround(v * 65536)); };
+    FT_Matrix turning{fixed(std::cos(radians)), fixed(-std::sin(radians)), fixed(std::sin(radians)),
+                      fixed(std::cos(radians))};
+    FT_Set_Transform(face.file, &turning, nullptr);
+    FT_GlyphSlot slot = face.file->glyph;
+    const bool inked = cp > 0x20 && cp != 0xA0;
+    if (FT_Load_Char(face.file, FT_ULong(cp), FT_LOAD_DEFAULT) == 0) {
+        if (face.emboldened) FT_GlyphSlot_Embolden(slot);
+        if (inked && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) RasteriseGlyph(face, *slot, g);
+    }
+    FT_Set_Transform(face.file, nullptr, nullptr);  // the face is shared with the upright glyphs
+    if (const Glyph* upright = GetGlyph(face, cp)) g.advance = upright->advance;
+    return &face.turned.emplace(key, g).first->second;
 }
 
 // Puts the rendered bitmap and its soft shadow in the atlas.

@@ -52,7 +52,12 @@ public:
         std::array<std::unique_ptr<Glyph>, 256> latin;
         std::unordered_map<char32_t, Glyph> others;
         std::unordered_map<std::uint64_t, int> kerning;
+        // Glyphs outlined already turned, by turn and code point (TurnedGlyph).
+        std::unordered_map<std::uint64_t, Glyph> turned;
     };
+
+    // Eighths of a degree, counterclockwise: the steps a turned text is outlined at.
+    static constexpr int kTurnSteps = 360 * 8;
 
     struct Layout {
         struct Line {
@@ -89,6 +94,11 @@ public:
     // Width and height in logical units (wrapped at wrapWidth when > 0).
     Vec2 Measure(const TextPart& text, float wrapWidth);
     SDL_Texture* Page(int page) const { return atlas_.Page(page); }
+    // The glyph rasterised from its outline turned by `turn` steps (0 < turn < kTurnSteps): a
+    // turned text drawn from upright bitmaps would be resampled on the way and lose its thin
+    // strokes. Its bitmap is upright in output pixels; ox, and ascent - oy, place its top-left
+    // from the turned pen (x right, y up). Its advance is the upright one.
+    const Glyph* TurnedGlyph(Face& face, char32_t codepoint, int turn);
 
 private:
     struct FontFile;

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,6 +495,51 @@ TEST_F(SdlRendererTest, ControlsDrawInTheColoursTheirPartsCarry) {
     }
 }
 
+// A turned text keeps the look of the upright one: every stroke is still there (a text turned by
+// resampling upright glyphs loses thin ones, like the middle bar of an E).
+TEST_F(SdlRendererTest, ATurnedTextKeepsItsThinStrokes) {
+    for (float degrees : {-18.f, 33.f, 161.f}) {
+        ClearRoot();
+        auto label = [&](Vec2 at, float turn) {
+            Node* n = root.AddChild();
+            n->position = at;
+            n->size = {120, 30};
+            n->rotation.z = turn;
+            n->Text().text = "MASTER EEE";
+            n->Text().size = 14;
+            n->Text().bold = true;
+            n->Text().shadow = false;
+            return n;
+        };
+        label({-300, 0}, 0);
+        label({300, 0}, degrees);
+        Frame();
+        auto red = [&](float x, float y) {  // bilinear, as a reader of the turned text would see it
+            const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+            const float fx = x - float(x0), fy = y - float(y0);
+            auto at = [&](int px, int py) { return float(At(px, py).r); };
+            return (at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                   (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy;
+        };
+        const float r = degrees * 3.14159265f / 180, cs = std::cos(r), sn = std::sin(r);
+        // The turned text brought back upright, pixel by pixel against the upright one.
+        double sumU = 0, sumT = 0, sumUU = 0, sumTT = 0, sumUT = 0;
+        int n = 0;
+        for (int sy = -15; sy <= 15; ++sy)
+            for (int sx = -60; sx <= 60; ++sx) {
+                const double u = At(340 + sx, 360 + sy).r;
+                const double t =
+                    red(940 + float(sx) * cs + float(sy) * sn, 360 - float(sx) * sn + float(sy) * cs);
+                sumU += u, sumT += t, sumUU += u * u, sumTT += t * t, sumUT += u * t;
+                ++n;
+            }
+        const double cov = sumUT - sumU * sumT / n;
+        const double correlation = cov / std::sqrt((sumUU - sumU * sumU / n) * (sumTT - sumT * sumT / n));
+        EXPECT_GT(correlation, 0.8) << degrees;  // about 0.85 outlined turned, 0.5 to 0.7 resampled
+        EXPECT_NEAR(sumT / sumU, 1, 0.1) << degrees;
+    }
+}
+
 TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
     auto renderer = SdlRenderer::CreateOffscreen("/nonexistent/font.ttf");
     ASSERT_NE(renderer, nullptr);
@@ -501,6 +553,29 @@ TEST(SdlRendererFont, AMissingFontDrawsNoTextButEverythingElse) {
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->rgba[(size_t(360) * 1280 + 640) * 4], 255);
     EXPECT_GT(renderer->MeasureText(n->Text(), 0).x, 0);
+}
+
+// A FIFO named as the font would block its opening until something writes to it: it is refused
+// as unreadable instead. Should the opening block, the guard below ends it so the test fails.
+TEST(SdlRendererFont, AFifoInPlaceOfTheFontIsRefusedWithoutWaiting) {
+    char folder[] = "/tmp/fh_font_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/font.ttf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto made = std::async(std::launch::async, [&] { return SdlRenderer::CreateOffscreen(fifo); });
+    const bool waited = made.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+    if (waited) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+    }
+    auto renderer = made.get();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(waited);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(log.find("cannot read the font"), std::string::npos) << log;
+    std::remove(fifo.c_str());
+    rmdir(folder);
 }
 
 // Runs only under the Xvfb test of CTest: windows smaller, larger and of another shape than the
