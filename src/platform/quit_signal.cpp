@@ -15,8 +15,10 @@ int wakeRead = -1, wakeWrite = -1;
 extern "C" void OnQuitSignal(int) {
     signalled.store(true);
     const char byte = 1;
-    if (wakeWrite >= 0) [[maybe_unused]]
-        ssize_t n = write(wakeWrite, &byte, 1);
+    if (wakeWrite >= 0) {
+        const ssize_t written = write(wakeWrite, &byte, 1);
+        (void)written;  // a pipe too full for the byte already wakes the host
+    }
 }
 }  // namespace
 
