@@ -158,6 +158,7 @@ BENCHMARK(BM_WholeGameHeadless)
 // scene: the lobby after its opening, or the table with the user's bid box waiting.
 struct StillScene : Session {
     explicit StillScene(bool atTable, Renderer* drawWith = nullptr) : Session(1, drawWith) {
+        Send(R"({"cmd":"autoplay","on":false})");  // the table's autoplay outlives a session
         Send(R"({"cmd":"advance","seconds":5})");
         if (atTable) {
             Send(R"({"cmd":"tap","path":"playNow"})");
@@ -286,8 +287,10 @@ BENCHMARK(BM_AnimationFrameTimes)->Arg(720)->Arg(1080)->Unit(benchmark::kMillise
 void BM_IdleCountdown(benchmark::State& state) {
     constexpr int kSeconds = 5;
     StillScene scene(true);
+    const bool withCountdown = state.range(0) == 1;  // 0: the same table without it, for scale
     Node* countdown =
         AddLabel(*scene.runtime->Root().AddChild("bench_countdown"), "time", "0:30", 28, {0, 300}, {200, 40});
+    countdown->active = withCountdown;
     for (int i = 0; i < 3; ++i) scene.Draw();
     scene.runtime->MarkDrawn();
     double cpu = 0, frames = 0;
@@ -296,7 +299,7 @@ void BM_IdleCountdown(benchmark::State& state) {
         timespec c0{}, c1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
         for (int step = 0; step < 60 * kSeconds; ++step) {
-            if (step % 60 == 0) {
+            if (withCountdown && step % 60 == 0) {
                 left = left > 0 ? left - 1 : 30;
                 countdown->Text().text = "0:" + std::string(left < 10 ? "0" : "") + std::to_string(left);
                 scene.runtime->RequestRedraw();
@@ -316,7 +319,7 @@ void BM_IdleCountdown(benchmark::State& state) {
     state.counters["percent_of_a_core"] = cpu * 100 / simulated;
     state.counters["frames_per_second"] = frames / simulated;
 }
-BENCHMARK(BM_IdleCountdown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleCountdown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace fh
