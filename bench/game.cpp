@@ -3,6 +3,7 @@
 // driven through the automation protocol in-process. The figure is the median of whole games.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "base/random.h"
@@ -27,6 +29,8 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/wallclock.h"
+#include "screens/popup.h"
+#include "table/card_distribution.h"
 
 namespace fh {
 namespace {
@@ -50,6 +54,12 @@ struct Process {
     std::unique_ptr<Renderer> renderer;
     Resources resources;
     std::string dataDir;
+    // A 1920 x 1080 surface showing the same 1280 x 720 layout scaled, as a full-HD window would.
+    Renderer* FullHd() {
+        if (!fullHd) fullHd = SdlRenderer::CreateOffscreen(settings.GetString("font_path"), 1920, 1080);
+        return fullHd.get();
+    }
+    std::unique_ptr<Renderer> fullHd;
 };
 
 constexpr int kGames = 16;
@@ -62,21 +72,22 @@ Process& TheProcess() {
 // A fresh start of the game (a first-time player, an empty store) in this process, spoken to through
 // the automation protocol.
 struct Session {
-    explicit Session(std::uint64_t seed) : random(seed) {
+    explicit Session(std::uint64_t seed, Renderer* drawWith = nullptr)
+        : renderer(drawWith ? drawWith : p.renderer.get()), random(seed) {
         services.store = &store;
         services.settings = &p.settings;
         services.clock = &clock;
         services.http = &http;
         services.audio = &p.audio;
         services.device = &p.device;
-        services.renderer = p.renderer.get();
+        services.renderer = renderer;
         services.resources = &p.resources;
         services.random = &random;
         clock.UseVirtualTime();
         runtime = std::make_unique<Runtime>(services);
         hooks = InstallGame(*runtime);
         runtime->Step(0);
-        host = std::make_unique<HeadlessHost>(*runtime, p.renderer.get());
+        host = std::make_unique<HeadlessHost>(*runtime, renderer);
         automation =
             std::make_unique<Automation>(*runtime, *host, [this](const std::string& line) { answer = line; });
         automation->Install(hooks);
@@ -86,9 +97,10 @@ struct Session {
         if (answer.find("\"ok\":true") == std::string::npos)
             throw std::runtime_error(std::string(line) + ": " + answer);
     }
-    void Draw() { p.renderer->Draw(runtime->Root(), runtime->clearColor); }
+    void Draw() { renderer->Draw(runtime->Root(), runtime->clearColor); }
 
     Process& p = TheProcess();
+    Renderer* renderer;
     MemoryStore store;
     WallClock clock;
     HttpClient http{HttpLimits::FromSettings(p.settings)};
@@ -145,7 +157,8 @@ BENCHMARK(BM_WholeGameHeadless)
 // `textures_per_frame` must stay 0: every picture and glyph is cached after the first frame. The
 // scene: the lobby after its opening, or the table with the user's bid box waiting.
 struct StillScene : Session {
-    explicit StillScene(bool atTable) : Session(1) {
+    explicit StillScene(bool atTable, Renderer* drawWith = nullptr) : Session(1, drawWith) {
+        Send(R"({"cmd":"autoplay","on":false})");  // the table's autoplay outlives a session
         Send(R"({"cmd":"advance","seconds":5})");
         if (atTable) {
             Send(R"({"cmd":"tap","path":"playNow"})");
@@ -198,6 +211,115 @@ void BM_TableAnimationFrames(benchmark::State& state) {
     state.counters["new_textures"] = textures / runs;  // card faces first shown in this run
 }
 BENCHMARK(BM_TableAnimationFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+double Percentile(std::vector<double> ms, double p) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, std::size_t(p * double(ms.size())))];
+}
+
+void ReportFrames(benchmark::State& state, const std::string& what, const std::vector<double>& ms) {
+    state.counters[what + "_frames"] = double(ms.size());
+    state.counters[what + "_p50_ms"] = Percentile(ms, 0.50);
+    state.counters[what + "_p95_ms"] = Percentile(ms, 0.95);
+    state.counters[what + "_p99_ms"] = Percentile(ms, 0.99);
+}
+
+// Frame times (one step and one draw, as the window host runs a frame at 60 a second) while the
+// first hand is dealt and while each of its tricks is collected, on autoplay. Frames between
+// those windows are stepped but not drawn, to keep a run short. A first untimed hand warms the
+// renderer's caches (every card face), as a player's second hand would find them.
+void BM_AnimationFrameTimes(benchmark::State& state) {
+    const bool fullHd = state.range(0) == 1080;
+    Renderer* renderer = fullHd ? TheProcess().FullHd() : TheProcess().renderer.get();
+    if (!renderer) return state.SkipWithError("no offscreen renderer");
+    std::vector<double> deal, trick;
+    auto playHand = [&](bool record) {
+        StillScene scene(false, renderer);
+        scene.Send(R"({"cmd":"tap","path":"playNow"})");
+        scene.Send(R"({"cmd":"autoplay","on":true})");
+        double dealLeft = -1;  // frames still to count after the deal's last card landed
+        bool dealt = false, collecting = false;
+        int collected = 0;
+        for (int i = 0; i < 60 * 240 && collected < 10; ++i) {
+            CardDistribution* cd = CardDistribution::Inst;
+            // The deal: from its first card to the end of the hands' spreading (0.5 s).
+            const bool inDeal = cd && !dealt && cd->totalcard_dist > 0;
+            if (inDeal && cd->userTempCard.empty() && dealLeft < 0) dealLeft = 30;
+            if (inDeal && dealLeft == 0) dealt = true;
+            // A trick's collection: from its cards leaving for the winner until they are gone.
+            if (cd && cd->collectedTricks > collected && !cd->_DeckCARDCELLlist.empty()) collecting = true;
+            if (collecting && cd && cd->_DeckCARDCELLlist.empty()) {
+                collecting = false;
+                collected = cd->collectedTricks;
+            }
+            const bool timed = record && ((inDeal && !dealt) || collecting);
+            const auto start = std::chrono::steady_clock::now();
+            scene.runtime->Step(1.0 / 60);
+            if (timed || (inDeal && !dealt) || collecting) {
+                scene.Draw();
+                scene.runtime->MarkDrawn();
+            }
+            if (timed)
+                (inDeal && !dealt ? deal : trick)
+                    .push_back(
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                            .count());
+            if (dealLeft > 0) --dealLeft;
+        }
+    };
+    try {
+        playHand(false);
+        for (auto _ : state) playHand(true);
+    } catch (const std::exception& e) {
+        return state.SkipWithError(e.what());
+    }
+    ReportFrames(state, "deal", deal);
+    ReportFrames(state, "trick", trick);
+    state.SetLabel(fullHd ? "1920x1080" : "1280x720");
+}
+BENCHMARK(BM_AnimationFrameTimes)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The idle table with a countdown on screen: the user's bid box waits and a stand-in countdown
+// label changes its text once a second, the rest still. Every step runs as the window host's
+// would; a frame is drawn only when something changed. The figure is CPU time per simulated
+// second, which is the share of a core the countdown costs (1 ms a second is 0.1 %).
+void BM_IdleCountdown(benchmark::State& state) {
+    constexpr int kSeconds = 5;
+    StillScene scene(true);
+    const bool withCountdown = state.range(0) == 1;  // 0: the same table without it, for scale
+    Node* countdown =
+        AddLabel(*scene.runtime->Root().AddChild("bench_countdown"), "time", "0:30", 28, {0, 300}, {200, 40});
+    countdown->active = withCountdown;
+    for (int i = 0; i < 3; ++i) scene.Draw();
+    scene.runtime->MarkDrawn();
+    double cpu = 0, frames = 0;
+    int left = 30;
+    for (auto _ : state) {
+        timespec c0{}, c1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
+        for (int step = 0; step < 60 * kSeconds; ++step) {
+            if (withCountdown && step % 60 == 0) {
+                left = left > 0 ? left - 1 : 30;
+                countdown->Text().text = "0:" + std::string(left < 10 ? "0" : "") + std::to_string(left);
+                scene.runtime->RequestRedraw();
+            }
+            scene.runtime->Step(1.0 / 60);
+            if (scene.runtime->NeedsRedraw()) {
+                scene.Draw();
+                scene.runtime->MarkDrawn();
+                ++frames;
+            }
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
+        cpu += double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
+    }
+    const double simulated = double(state.iterations()) * kSeconds;
+    state.counters["cpu_ms_per_second"] = cpu * 1000 / simulated;
+    state.counters["percent_of_a_core"] = cpu * 100 / simulated;
+    state.counters["frames_per_second"] = frames / simulated;
+}
+BENCHMARK(BM_IdleCountdown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace fh

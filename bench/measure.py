@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TICKS = os.sysconf("SC_CLK_TCK")
 FIRST_LOBBY_FRAME = re.compile(r"first frame of Dashboard presented .* \(at ([0-9]+\.[0-9]+)\)")
+FLOOR_FRAME = re.compile(r"first frame of Floor presented .* \(at ([0-9]+\.[0-9]+)\)")
 PEER = "/usr/games/sol"
 
 
@@ -138,6 +139,38 @@ class Game:
         self.log.close()
 
 
+def logged_frame_ms(log_path, pattern, t0, proc, timeout=15):
+    """Milliseconds from `t0` (just before the start) to the wall-clock moment a log line reports."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        with open(log_path) as f:
+            found = pattern.search(f.read())
+        if found:
+            return (float(found.group(1)) - t0) * 1000
+        if proc.poll() is not None:
+            break
+        time.sleep(0.002)
+    raise RuntimeError(f"no first frame logged; see {log_path}")
+
+
+class Floor:
+    """The least SDL2 program (bench_floor): the game's window, one cleared frame, then idle. It
+    logs its first frame as the game does, so both are timed alike."""
+
+    def __init__(self, exe, env, log_path):
+        self.log = open(log_path, "w")
+        self.t0 = time.time()
+        self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=self.log, env=env)
+        self.log_path = log_path
+
+    def first_frame_ms(self):
+        return logged_frame_ms(self.log_path, FLOOR_FRAME, self.t0, self.proc)
+
+    def close(self):
+        stop(self.proc)  # SDL turns the signal into a quit event
+        self.log.close()
+
+
 def peer_window_ms(env, timeout=15):
     """Starts aisleriot; milliseconds until its window is mapped (xdotool polling), and the process."""
     t0 = time.time()
@@ -211,7 +244,8 @@ def main():
     args = parser.parse_args()
 
     exe = os.path.join(args.build, "fivehundred")
-    for tool in ("Xvfb", "xdotool", "/usr/bin/time", PEER, exe):
+    floor_exe = os.path.join(args.build, "bench", "bench_floor")
+    for tool in ("Xvfb", "xdotool", "/usr/bin/time", PEER, exe, floor_exe):
         if not shutil.which(tool):
             raise SystemExit(f"measure: {tool} is missing (see bench/README.md)")
     rows = []  # figure, budget, measured, pass (None: no budget)
@@ -226,20 +260,28 @@ def main():
 
     # Start-up: one first run of each writes its files, then alternate runs so that the load of
     # the machine falls on both alike.
-    game_ms, peer_ms = [], []
+    game_ms, floor_ms, peer_ms = [], [], []
     for run in range(args.runs + 1):
         with Xvfb() as x:
             game = Game(exe, data, x.env, os.path.join(work, f"start_{run}.log"))
             ms = game.first_lobby_frame_ms()
             game.close()
         with Xvfb() as x:
+            floor = Floor(floor_exe, x.env, os.path.join(work, f"floor_{run}.log"))
+            ms_floor = floor.first_frame_ms()
+            floor.close()
+        with Xvfb() as x:
             ms_peer, peer = peer_window_ms(peer_env(x))
             stop(peer)
         if run > 0:
             game_ms.append(ms)
+            floor_ms.append(ms_floor)
             peer_ms.append(ms_peer)
     start, start_peer = statistics.median(game_ms), statistics.median(peer_ms)
+    start_floor = statistics.median(floor_ms)
     rows.append(("start to first lobby frame, windowed (ms)", "<= 250", f"{start:.0f}", start <= 250))
+    rows.append(("  the floor, start to its first frame (ms)", "", f"{start_floor:.0f}", None))
+    rows.append(("  ratio to the floor", "<= 2.0", f"{start / start_floor:.2f}", start / start_floor <= 2.0))
     rows.append(("  aisleriot start to window shown (ms)", "", f"{start_peer:.0f}", None))
     rows.append(("  ratio to aisleriot", "<= 0.5", f"{start / start_peer:.2f}", start / start_peer <= 0.5))
 
@@ -272,6 +314,16 @@ def main():
     peak_rss = int(peak.group(1)) / 1024 if peak else float("nan")
 
     with Xvfb() as x:
+        floor = Floor(floor_exe, x.env, os.path.join(work, "floor_idle.log"))
+        try:
+            floor.first_frame_ms()
+            time.sleep(2)  # as long as aisleriot is given
+            floor_rss = rss_mb(floor.proc.pid)
+            floor_cpu = idle_cpu_percent(floor.proc.pid, args.idle_seconds)
+        finally:
+            floor.close()
+
+    with Xvfb() as x:
         _, peer = peer_window_ms(peer_env(x))
         try:
             time.sleep(2)
@@ -284,12 +336,15 @@ def main():
     rows.append((f"idle CPU in the lobby, {secs} (% of a core)", "<= 1", f"{lobby_cpu:.2f}", lobby_cpu <= 1))
     ok = table_cpu <= 1 and bool(still_waiting)
     rows.append((f"idle CPU waiting for the user's card, {secs} (%)", "<= 1", f"{table_cpu:.2f}", ok))
+    rows.append((f"  the floor idle, {secs} (%)", "", f"{floor_cpu:.2f}", None))
     rows.append((f"  aisleriot idle, {secs} (%)", "", f"{peer_cpu:.2f}", None))
     rows.append(("resident memory at the table (MB)", "<= 60", f"{table_rss:.1f}", table_rss <= 60))
     rows.append(("  first card of the first hand (MB)", "", f"{first_rss:.1f}", None))
     rows.append(("  first card of the second hand (MB)", "", f"{second_rss:.1f}", None))
     rows.append(("  in the lobby (MB)", "", f"{lobby_rss:.1f}", None))
     rows.append(("  peak of the run, /usr/bin/time -v (MB)", "", f"{peak_rss:.1f}", None))
+    rows.append(("  the floor after its first frame (MB)", "", f"{floor_rss:.1f}", None))
+    rows.append(("  ratio to the floor", "<= 2.5", f"{table_rss / floor_rss:.2f}", table_rss / floor_rss <= 2.5))
     rows.append(("  aisleriot after start-up (MB)", "", f"{peer_rss:.1f}", None))
     rows.append(("  ratio to aisleriot", "<= 0.5", f"{table_rss / peer_rss:.2f}", table_rss / peer_rss <= 0.5))
     stripped = os.path.join(work, "fivehundred.stripped")
@@ -309,9 +364,19 @@ def main():
         rows.append(("  ratio to the reference loop", ">= 0.5", f"{ratio:.2f}", ratio >= 0.5))
         rows.append(("robot bid decision, median (us)", "<= 1", f"{bid:.3f}", bid <= 1))
         rows.append(("robot card decision, median (us)", "<= 1", f"{card:.3f}", card <= 1))
-        game_bench = run_benchmark(os.path.join(args.build, "bench", "bench_game"), "WholeGame")
+        game_bench = run_benchmark(os.path.join(args.build, "bench", "bench_game"),
+                                   "WholeGame|AnimationFrameTimes|IdleCountdown")
         whole = seconds(find(game_bench, "BM_WholeGameHeadless", "_median")) * 1000  # ms
         rows.append(("whole game to 500, headless, median (ms)", "<= 50", f"{whole:.1f}", whole <= 50))
+        for size, label in (("720", "1280x720"), ("1080", "1920x1080")):
+            frames = find(game_bench, f"BM_AnimationFrameTimes/{size}/")
+            for what, name in (("deal", "the deal"), ("trick", "a trick's collection")):
+                p95 = frames[f"{what}_p95_ms"]
+                rows.append((f"frame p95, {name}, {label} (ms)", "<= 16.7", f"{p95:.1f}", p95 <= 16.7))
+                rows.append((f"  p50 / p99 (ms)", "", f"{frames[what + '_p50_ms']:.1f}/{frames[what + '_p99_ms']:.1f}",
+                             None))
+        countdown = find(game_bench, "BM_IdleCountdown")["percent_of_a_core"]
+        rows.append(("countdown on screen, CPU per second drawn (%)", "<= 0.3", f"{countdown:.2f}", countdown <= 0.3))
 
     shutil.rmtree(work, ignore_errors=True)
     width = max(len(r[0]) for r in rows)

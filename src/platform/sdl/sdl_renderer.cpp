@@ -53,9 +53,9 @@ SdlRenderer::~SdlRenderer() {
     if (ownedSurface_) SDL_FreeSurface(ownedSurface_);
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(const std::string& fontPath) {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, int(kLogicalWidth), int(kLogicalHeight), 32, TextureCache::kFormat);
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(const std::string& fontPath, int width,
+                                                          int height) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, TextureCache::kFormat);
     if (!surface) {
         LogError(std::string("no offscreen surface: ") + SDL_GetError());
         return nullptr;
@@ -66,6 +66,8 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(const std::string& fon
         SDL_FreeSurface(surface);
         return nullptr;
     }
+    if (width != int(kLogicalWidth) || height != int(kLogicalHeight))
+        SDL_RenderSetLogicalSize(renderer, int(kLogicalWidth), int(kLogicalHeight));
     auto result = std::make_unique<SdlRenderer>(renderer, fontPath);
     result->ownedSurface_ = surface;
     result->ownedRenderer_ = renderer;

@@ -36,9 +36,11 @@ public:
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    // A software renderer on its own 1280 x 720 surface; needs no video subsystem and no display.
-    // Null only when SDL cannot make a surface or a software renderer.
-    static std::unique_ptr<SdlRenderer> CreateOffscreen(const std::string& fontPath);
+    // A software renderer on its own surface (1280 x 720 unless told; another size shows the
+    // logical 1280 x 720 scaled, as a window of that size would); needs no video subsystem and no
+    // display. Null only when SDL cannot make a surface or a software renderer.
+    static std::unique_ptr<SdlRenderer> CreateOffscreen(const std::string& fontPath, int width = 1280,
+                                                        int height = 720);
 
     void Draw(const Node& root, Color clear) override;
     void Present() override;
