@@ -106,9 +106,10 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
                     sh = std::fabs(uv[3].y - uv[0].y) * float(th);
         const float dw = (v[1].position.x - v[0].position.x) * pixelScale_,
                     dh = (v[3].position.y - v[0].position.y) * pixelScale_;
-        if (std::fabs(sw - dw) > 0.01f || std::fabs(sh - dh) > 0.01f) {
-            stretched_.push_back({v[0].position.x, v[0].position.y, v[2].position.x, v[2].position.y});
-        }
+        const bool alongX = std::fabs(sw - dw) > 0.01f, alongY = std::fabs(sh - dh) > 0.01f;
+        if (alongX || alongY)
+            stretched_.push_back(
+                {{v[0].position.x, v[0].position.y}, {v[2].position.x, v[2].position.y}, alongX, alongY});
     }
     if (texture) {
         // SDL's software renderer blits any two triangles that form an upright rectangle as a plain

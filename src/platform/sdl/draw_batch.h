@@ -39,10 +39,14 @@ public:
     Vec2 TraceMin() const { return traceMin_; }
     Vec2 TraceMax() const { return traceMax_; }
     std::uint64_t TracePrint() const { return tracePrint_; }
-    // The screen rectangles (x0, y0, x1, y1) of the traced pictures SDL's software renderer will
-    // stretch as blits: clipped, such a blit samples its picture differently, so a clip must take
-    // it whole or not at all.
-    const std::vector<Rect>& Stretched() const { return stretched_; }
+    // The traced pictures SDL's software renderer will stretch as blits, in screen units: clipped
+    // across a stretched axis, such a blit samples its picture differently, so a clip must take
+    // it whole along that axis (along an unstretched one it is cut exactly).
+    struct StretchedBlit {
+        Vec2 min, max;
+        bool alongX, alongY;
+    };
+    const std::vector<StretchedBlit>& Stretched() const { return stretched_; }
     void SetMeasuring(bool on) { measuring_ = on; }
     void SetPixelScale(float scale) { pixelScale_ = scale; }
 
@@ -59,7 +63,7 @@ private:
     bool measuring_ = false;
     float pixelScale_ = 1;
     Vec2 traceMin_, traceMax_;
-    std::vector<Rect> stretched_;
+    std::vector<StretchedBlit> stretched_;
     std::uint64_t tracePrint_ = 0;
 };
 

@@ -176,8 +176,9 @@ void SdlRenderer::DrawItem(Item& item, const Node* before) {
         return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
     };
     item.box = box(batch_.TraceMin(), batch_.TraceMax());
-    for (const Rect& r : batch_.Stretched())
-        if (SDL_Rect b = box({r.x, r.y}, {r.w, r.h}); b.w > 0) stretched_.push_back(b);
+    for (const DrawBatch::StretchedBlit& blit : batch_.Stretched())
+        if (SDL_Rect b = box(blit.min, blit.max); b.w > 0)
+            stretched_.push_back({b, blit.alongX, blit.alongY});
     // Who is drawn just before counts too: two overlapping nodes that swap places look different.
     item.print = batch_.TracePrint() ^
                  (std::uint64_t(reinterpret_cast<std::uintptr_t>(before)) * 0x9E3779B97F4A7C15ull);
@@ -260,14 +261,23 @@ void SdlRenderer::FindDirty() {
         }
     };
     merge();
-    // A stretched blit that a rectangle cuts is taken in whole (which may reach further ones).
+    // A stretched blit that a rectangle cuts across its stretch is taken whole that way (which may
+    // reach further ones).
     for (bool grown = true; grown;) {
         grown = false;
         for (SDL_Rect& rect : dirty_) {
-            for (const SDL_Rect& blit : stretched_) {
-                if (!Overlap(blit, rect)) continue;
-                SDL_Rect both = Union(rect, blit), clipped;
-                SDL_IntersectRect(&both, &screen, &clipped);
+            for (const Blit& blit : stretched_) {
+                if (!Overlap(blit.box, rect)) continue;
+                SDL_Rect wider = rect, clipped;
+                if (blit.alongX) {
+                    wider.x = std::min(rect.x, blit.box.x);
+                    wider.w = std::max(rect.x + rect.w, blit.box.x + blit.box.w) - wider.x;
+                }
+                if (blit.alongY) {
+                    wider.y = std::min(rect.y, blit.box.y);
+                    wider.h = std::max(rect.y + rect.h, blit.box.y + blit.box.h) - wider.y;
+                }
+                SDL_IntersectRect(&wider, &screen, &clipped);
                 if (!SDL_RectEquals(&clipped, &rect)) {
                     rect = clipped;
                     grown = true;

@@ -129,7 +129,11 @@ private:
     float lastArea_ = 0;
     std::vector<Item> items_, shown_;  // this frame's and the previous frame's
     std::unordered_map<const Node*, size_t> shownAt_;
-    std::vector<SDL_Rect> stretched_;  // this frame's, boxed like the items
+    struct Blit {
+        SDL_Rect box;  // like an item's
+        bool alongX, alongY;
+    };
+    std::vector<Blit> stretched_;  // this frame's stretched blits (see DrawBatch::Stretched)
     std::vector<SDL_Rect> dirty_;
 
     // Declared in the order they depend on each other: the batch is flushed by the cache, the

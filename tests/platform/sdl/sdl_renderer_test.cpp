@@ -644,7 +644,13 @@ struct DirtyScene {
         picture = panel->AddChild("picture");
         picture->position = {-300, 100};
         picture->size = {120, 170};
-        picture->Image().picture = Solid(60, 85, {200, 30, 30, 255});
+        // A gradient that SDL stretches as a blit (a filled picture has no stretched copy).
+        std::vector<std::array<std::uint8_t, 4>> pixels;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 7; ++x)
+                pixels.push_back({std::uint8_t(200 + x * 7), std::uint8_t(y * 25), 30, 255});
+        picture->Image().picture = MakePicture(7, 9, pixels);
+        picture->Image().fill = FillMethod::Horizontal;
         label = panel->AddChild("label");
         label->position = {200, 150};
         label->size = {200, 40};
@@ -696,6 +702,29 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
              s.button->size = {260, 90};
          }},
         {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        {"over a stretched picture",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {-303, 107};
+             n->size = {5, 5};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        {"over a stretched picture",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {-303, 107};
+             n->size = {5, 5};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        // Cuts through the rounded button's corner, a picture SDL stretches as a blit.
+        {"by a rounded corner",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {204, -118};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
         {"appeared",
          [](DirtyScene& s) {
              Node* n = s.panel->AddChild();
@@ -766,7 +795,6 @@ TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
     const Rect pic = scene.picture->ScreenRect();
     const std::uint8_t* p = &shot->rgba[(size_t(pic.y + pic.h / 2) * 1280 + size_t(pic.x + pic.w / 2)) * 4];
     EXPECT_GT(p[0], 150);
-    EXPECT_LT(p[1], 60);
     // A new clear colour is a whole frame.
     renderer->Draw(scene.root, Color{0.2f, 0.2f, 0.2f, 1});
     EXPECT_EQ(renderer->LastDrawnArea(), 1280 * 720);
