@@ -106,7 +106,31 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
                     sh = std::fabs(uv[3].y - uv[0].y) * float(th);
         const float dw = (v[1].position.x - v[0].position.x) * pixelScale_,
                     dh = (v[3].position.y - v[0].position.y) * pixelScale_;
-        const bool alongX = std::fabs(sw - dw) > 0.01f, alongY = std::fabs(sh - dh) > 0.01f;
+        bool alongX = std::fabs(sw - dw) > 0.01f, alongY = std::fabs(sh - dh) > 0.01f;
+        // One texel drawn long on whole pixels (a rounded panel's side) looks the same however
+        // much of it is drawn: cut to the clip here, SDL blits it uncut.
+        auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-4f; };
+        const bool exact = pixelScale_ == 1 && whole(v[0].position.x) && whole(v[0].position.y) &&
+                           whole(v[2].position.x) && whole(v[2].position.y);
+        const bool thinX = alongX && exact && sw <= 1.001f, thinY = alongY && exact && sh <= 1.001f;
+        if (clip_.w > 0 && !measuring_) {
+            if (thinX) {
+                const float x0 = std::max(v[0].position.x, float(clip_.x)),
+                            x1 = std::min(v[1].position.x, float(clip_.x + clip_.w));
+                if (x1 <= x0) return;
+                v[0].position.x = v[3].position.x = x0;
+                v[1].position.x = v[2].position.x = x1;
+            }
+            if (thinY) {
+                const float y0 = std::max(v[0].position.y, float(clip_.y)),
+                            y1 = std::min(v[3].position.y, float(clip_.y + clip_.h));
+                if (y1 <= y0) return;
+                v[0].position.y = v[1].position.y = y0;
+                v[2].position.y = v[3].position.y = y1;
+            }
+        }
+        alongX = alongX && !thinX;
+        alongY = alongY && !thinY;
         if (alongX || alongY)
             stretched_.push_back(
                 {{v[0].position.x, v[0].position.y}, {v[2].position.x, v[2].position.y}, alongX, alongY});

@@ -49,6 +49,8 @@ public:
     const std::vector<StretchedBlit>& Stretched() const { return stretched_; }
     void SetMeasuring(bool on) { measuring_ = on; }
     void SetPixelScale(float scale) { pixelScale_ = scale; }
+    // The renderer's clip (logical units; empty: none), for the pictures cut here (see above).
+    void SetClip(SDL_Rect clip) { clip_ = clip; }
 
 private:
     void Trace(const void* texture, const SDL_Vertex* vertices, int count, const int* indices,
@@ -62,6 +64,7 @@ private:
     std::vector<int> indices_;
     bool measuring_ = false;
     float pixelScale_ = 1;
+    SDL_Rect clip_{0, 0, 0, 0};
     Vec2 traceMin_, traceMax_;
     std::vector<StretchedBlit> stretched_;
     std::uint64_t tracePrint_ = 0;

@@ -298,6 +298,7 @@ void SdlRenderer::DrawDirty(Color clear) {
     for (const SDL_Rect& rect : dirty_) {
         lastArea_ += float(rect.w) * float(rect.h);
         SDL_RenderSetClipRect(renderer_, &rect);
+        batch_.SetClip(rect);
         // SDL_RenderClear ignores the clip: a plain fill, a little larger than the clip.
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
@@ -310,6 +311,7 @@ void SdlRenderer::DrawDirty(Color clear) {
         batch_.Flush();
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    batch_.SetClip({0, 0, 0, 0});
 }
 
 void SdlRenderer::DrawNodeParts(const Node& node, const Affine& toScreen, float alpha, bool dim) {

@@ -702,6 +702,14 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
              s.button->size = {260, 90};
          }},
         {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        // Across the rounded button's top side, one texel of its corner disc drawn long.
+        {"on a rounded side",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {300, -116};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
         {"over a stretched picture",
          [](DirtyScene& s) {
              Node* n = s.root.AddChild();
@@ -710,6 +718,14 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
              n->Image().tint = Color{1, 1, 1, 1};
          }},
         {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        // Across the rounded button's top side, one texel of its corner disc drawn long.
+        {"on a rounded side",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {300, -116};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
         {"over a stretched picture",
          [](DirtyScene& s) {
              Node* n = s.root.AddChild();
