@@ -629,7 +629,33 @@ Vec2 SdlRenderer::MeasureText(const TextPart& text, float wrapWidth) {
 // --- output
 
 void SdlRenderer::Present() {
-    if (renderer_ && !offscreen_) SDL_RenderPresent(renderer_);
+    if (!renderer_ || offscreen_) return;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    if (!software_ || dirty_.empty() || !window) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    // What SDL_RenderPresent does in software, for the redrawn rectangles only (output pixels,
+    // letterboxed as SDL centres the logical screen).
+    SDL_RenderFlush(renderer_);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(renderer_, &lw, &lh);
+    const float vx = lw > 0 ? std::floor((float(outputW_) - std::floor(kLogicalWidth * sx)) / 2) : 0,
+                vy = lh > 0 ? std::floor((float(outputH_) - std::floor(kLogicalHeight * sy)) / 2) : 0;
+    const SDL_Rect output{0, 0, outputW_, outputH_};
+    std::vector<SDL_Rect> rects;
+    for (const SDL_Rect& r : dirty_) {
+        const int x0 = int(std::floor(vx + float(r.x) * sx)) - 1,
+                  y0 = int(std::floor(vy + float(r.y) * sy)) - 1;
+        const int x1 = int(std::ceil(vx + float(r.x + r.w) * sx)) + 1,
+                  y1 = int(std::ceil(vy + float(r.y + r.h) * sy)) + 1;
+        SDL_Rect wide{x0, y0, x1 - x0, y1 - y0}, clipped;
+        if (SDL_IntersectRect(&wide, &output, &clipped)) rects.push_back(clipped);
+    }
+    if (SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size())) != 0)
+        SDL_RenderPresent(renderer_);
 }
 
 std::optional<PixelData> SdlRenderer::Capture() {

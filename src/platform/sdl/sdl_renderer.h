@@ -35,8 +35,8 @@ namespace fh {
 // trace of the frame before. Only the boxes of what differs (where it was and where it is, and
 // where a node went) are cleared and redrawn, clipped, over the previous frame, which the surface
 // keeps; more than 60 % of the screen, a new output size or scale, or a new clear colour redraws
-// everything. Accelerated renderers leave their back buffer undefined after a present and always
-// redraw everything (they do not need the saving).
+// everything. A software window then presents those rectangles only. Accelerated renderers leave their back
+// buffer undefined after a present and always redraw everything (they do not need the saving).
 class SdlRenderer final : public Renderer {
 public:
     // `renderer` is borrowed (a window's renderer with SDL_RenderSetLogicalSize(1280, 720), or a

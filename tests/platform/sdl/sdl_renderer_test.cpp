@@ -817,3 +817,42 @@ TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
 }
 
 }  // namespace fh::test
+
+namespace fh::test {
+
+// Runs only under the Xvfb test of CTest: a software window keeps its surface between presents, so
+// a frame drawn in part over it, at the logical size and scaled, looks as one drawn whole.
+TEST(WindowedSdlRenderer, ASoftwareWindowDrawsInPartLikeWhole) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}}) {
+        SDL_Window* window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(sdl, 1280, 720);
+        {
+            SdlRenderer renderer(sdl, kFont);
+            DirtyScene scene;
+            renderer.Draw(scene.root, kBlack);
+            renderer.Present();
+            scene.label->Text().text = "9";
+            scene.picture->position.x += 25;
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_FALSE(renderer.LastDirtyRects().empty()) << w << "x" << h;
+            auto part = renderer.Capture();
+            renderer.Present();
+            renderer.InvalidateAll();
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_TRUE(renderer.LastDirtyRects().empty());
+            auto whole = renderer.Capture();
+            ASSERT_TRUE(part && whole);
+            EXPECT_TRUE(part->rgba == whole->rgba) << w << "x" << h;
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace fh::test
