@@ -38,8 +38,8 @@ protected:
     }
     void TearDown() override { services.renderer = nullptr; }
 
-    // Draws the frame both ways, as the window host does when something changed; false (with the
-    // place) when they differ.
+    // Draws the frame both ways when something changed, as the window host does; when they differ,
+    // fails with the first differing pixel, the rectangles redrawn and the nodes under that pixel.
     ::testing::AssertionResult DrawBoth() {
         if (!runtime->NeedsRedraw()) return ::testing::AssertionSuccess();
         incremental->Draw(runtime->Root(), runtime->clearColor);
@@ -59,13 +59,8 @@ protected:
         for (const SDL_Rect& r : incremental->LastDirtyRects())
             failure << " " << r.x << "," << r.y << " " << r.w << "x" << r.h;
         VisitDrawOrder(runtime->Root(), [&](const Node& n) {
-            Rect r = n.ScreenRect();
-            if (n.ActiveInHierarchy() && r.Contains({float(at % 1280), float(at / 1280)}))
-                failure << "\n  " << n.Path() << " img=" << (n.image() != nullptr)
-                        << " txt=" << (n.text() != nullptr)
-                        << " particles=" << (n.particles() ? n.particles()->live.size() : 0)
-                        << " rect=" << r.x << "," << r.y << " " << r.w << "x" << r.h
-                        << " alpha=" << n.EffectiveAlpha();
+            if (n.ActiveInHierarchy() && n.ScreenRect().Contains({float(at % 1280), float(at / 1280)}))
+                failure << "\n  under it: " << n.Path();
         });
         return failure;
     }
