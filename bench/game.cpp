@@ -179,6 +179,33 @@ void BM_StillFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StillFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The same still scene with one small label changing every frame, as a countdown ticks: what
+// redrawing only around it costs. `drawn_area` is the share of the screen redrawn.
+void BM_StillFrameOneLabel(benchmark::State& state) {
+    StillScene scene(state.range(0) == 1);
+    Node* label = nullptr;
+    VisitDrawOrder(scene.runtime->Root(), [&](const Node& n) {
+        if (!label && n.text() && !n.text()->text.empty() && n.ActiveInHierarchy() && n.size.x < 300 &&
+            n.size.y < 80)
+            label = const_cast<Node*>(&n);
+    });
+    if (!label) {
+        state.SkipWithError("no label");
+        return;
+    }
+    auto* sdl = dynamic_cast<SdlRenderer*>(scene.p.renderer.get());
+    double area = 0;
+    int tick = 0;
+    for (auto _ : state) {
+        label->Text().text = std::to_string(10 + tick++ % 2);
+        scene.Draw();
+        area += sdl ? sdl->LastDrawnArea() : 0;
+    }
+    state.counters["drawn_area"] = area / double(state.iterations()) / (1280.0 * 720.0);
+    state.SetLabel(label->Path());
+}
+BENCHMARK(BM_StillFrameOneLabel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Frames while the table moves (the deal, the auction, the first tricks on autoplay), each one
 // stepped and drawn as the window host does: what a frame of animation costs in software, and how
 // many textures appear (each card face once, when first shown; never one per frame).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/sdl/texture_cache.h"
 
@@ -13,12 +14,48 @@ bool Finite(Vec2 p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e6f && std::fabs(p.y) < 1e6f;
 }
 
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+std::uint64_t Bits(float f) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
 }  // namespace
+
+void DrawBatch::BeginTrace() {
+    traceMin_ = {1e9f, 1e9f};
+    traceMax_ = {-1e9f, -1e9f};
+    stretched_.clear();
+    tracePrint_ = 0x6A09E667F3BCC908ull;
+}
+
+void DrawBatch::Trace(const void* texture, const SDL_Vertex* vertices, int count, const int* indices,
+                      int indexCount) {
+    std::uint64_t h = Mix(tracePrint_, std::uint64_t(reinterpret_cast<std::uintptr_t>(texture)));
+    for (int i = 0; i < count; ++i) {
+        const SDL_Vertex& v = vertices[i];
+        traceMin_ = {std::min(traceMin_.x, v.position.x), std::min(traceMin_.y, v.position.y)};
+        traceMax_ = {std::max(traceMax_.x, v.position.x), std::max(traceMax_.y, v.position.y)};
+        h = Mix(h, Bits(v.position.x) | Bits(v.position.y) << 32);
+        h = Mix(h, Bits(v.tex_coord.x) | Bits(v.tex_coord.y) << 32);
+        h = Mix(h, std::uint64_t(v.color.r) | std::uint64_t(v.color.g) << 8 | std::uint64_t(v.color.b) << 16 |
+                       std::uint64_t(v.color.a) << 24);
+    }
+    for (int i = 0; i < indexCount; ++i) h = Mix(h, std::uint64_t(indices[i]));
+    tracePrint_ = Mix(h, std::uint64_t(count));
+}
 
 void DrawBatch::Push(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
                      int indexCount) {
     for (int i = 0; i < count; ++i)
         if (!Finite({vertices[i].position.x, vertices[i].position.y})) return;
+    Trace(texture, vertices, count, indices, indexCount);
+    if (measuring_) return;
     // Opaque draws skip blending: a plain copy or fill is several times cheaper in software.
     bool opaque = !texture || textures_.IsOpaque(texture);
     for (int i = 0; i < count && opaque; ++i) opaque = vertices[i].color.a == 255;
@@ -50,6 +87,10 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
         // A plain fill: software rasterises rectangles far faster than triangles.
         if (!Finite({v[0].position.x, v[0].position.y}) || !Finite({v[2].position.x, v[2].position.y}))
             return;
+        // Traced as the two triangles it stands for.
+        static constexpr int kFill[6] = {0, 1, 2, 0, 2, 3};
+        Trace(nullptr, v, 4, kFill, 6);
+        if (measuring_) return;
         Flush();
         SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
@@ -57,6 +98,42 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
                        v[3].position.y - v[0].position.y};
         SDL_RenderFillRectF(renderer_, &rect);
         return;
+    }
+    if (texture && upright) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        const float sw = std::fabs(uv[1].x - uv[0].x) * float(tw),
+                    sh = std::fabs(uv[3].y - uv[0].y) * float(th);
+        const float dw = (v[1].position.x - v[0].position.x) * pixelScale_,
+                    dh = (v[3].position.y - v[0].position.y) * pixelScale_;
+        bool alongX = std::fabs(sw - dw) > 0.01f, alongY = std::fabs(sh - dh) > 0.01f;
+        // One texel drawn long on whole pixels (a rounded panel's side) looks the same however
+        // much of it is drawn: cut to the clip here, SDL blits it uncut.
+        auto whole = [](float a) { return std::fabs(a - std::round(a)) < 1e-4f; };
+        const bool exact = pixelScale_ == 1 && whole(v[0].position.x) && whole(v[0].position.y) &&
+                           whole(v[2].position.x) && whole(v[2].position.y);
+        const bool thinX = alongX && exact && sw <= 1.001f, thinY = alongY && exact && sh <= 1.001f;
+        if (clip_.w > 0 && !measuring_) {
+            if (thinX) {
+                const float x0 = std::max(v[0].position.x, float(clip_.x)),
+                            x1 = std::min(v[1].position.x, float(clip_.x + clip_.w));
+                if (x1 <= x0) return;
+                v[0].position.x = v[3].position.x = x0;
+                v[1].position.x = v[2].position.x = x1;
+            }
+            if (thinY) {
+                const float y0 = std::max(v[0].position.y, float(clip_.y)),
+                            y1 = std::min(v[3].position.y, float(clip_.y + clip_.h));
+                if (y1 <= y0) return;
+                v[0].position.y = v[1].position.y = y0;
+                v[2].position.y = v[3].position.y = y1;
+            }
+        }
+        alongX = alongX && !thinX;
+        alongY = alongY && !thinY;
+        if (alongX || alongY)
+            stretched_.push_back(
+                {{v[0].position.x, v[0].position.y}, {v[2].position.x, v[2].position.y}, alongX, alongY});
     }
     if (texture) {
         // SDL's software renderer blits any two triangles that form an upright rectangle as a plain

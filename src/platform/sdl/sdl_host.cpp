@@ -257,6 +257,8 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 runtime_->NotifyPause();
+            // Shown, uncovered or resized: the window may have lost what it showed.
+            renderer_->InvalidateAll();
             runtime_->RequestRedraw();
             break;
         case SDL_APP_WILLENTERBACKGROUND:

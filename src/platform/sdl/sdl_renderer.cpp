@@ -76,6 +76,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(const std::string& fon
 }
 
 void SdlRenderer::ClearCaches() {
+    redrawAll_ = true;
     batch_.Drop();
     text_.Clear();
     textures_.Clear();
@@ -83,7 +84,7 @@ void SdlRenderer::ClearCaches() {
 
 // --- the frame
 
-void SdlRenderer::SyncScale() {
+bool SdlRenderer::SyncScale() {
     float sx = 1, sy = 1;
     SDL_RenderGetScale(renderer_, &sx, &sy);
     float scale = std::max(0.05f, std::min(sx, sy));
@@ -92,36 +93,227 @@ void SdlRenderer::SyncScale() {
     if (text_.SetScale(scale)) {
         textures_.DropDiscs();
         scale_ = scale;
+        return true;
     }
+    return false;
+}
+
+void SdlRenderer::SetDirtyRects(bool on) {
+    dirtyRects_ = on;
+    redrawAll_ = true;
 }
 
 void SdlRenderer::Draw(const Node& root, Color clear) {
     if (!renderer_) return;
     textures_.BeginFrame();
-    SyncScale();
+    if (SyncScale()) redrawAll_ = true;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    if (ow != outputW_ || oh != outputH_ || !(clear == lastClear_)) redrawAll_ = true;
+    outputW_ = ow;
+    outputH_ = oh;
+    lastClear_ = clear;
     drawing_ = true;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
-    SDL_RenderClear(renderer_);
+    batch_.SetPixelScale(scale_);
+    items_.clear();
+    stretched_.clear();
     if (root.active && !root.IsDestroyed()) {
         bool dim = root.button() && !root.button()->interactable;
-        DrawSubtree(root, root.WorldMatrix(), root.EffectiveAlpha(), dim);
+        Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), dim);
+    }
+    if (!dirtyRects_ || !software_ || redrawAll_) {
+        DrawWhole(clear, false);
+    } else {
+        batch_.SetMeasuring(true);
+        const Node* before = nullptr;
+        for (Item& item : items_) {
+            DrawItem(item, before);
+            if (item.box.w > 0) before = item.node;
+        }
+        batch_.SetMeasuring(false);
+        FindDirty();
+        float area = 0;
+        for (const SDL_Rect& r : dirty_) area += float(r.w) * float(r.h);
+        if (area > 0.6f * kLogicalWidth * kLogicalHeight)
+            DrawWhole(clear, true);
+        else
+            DrawDirty(clear);
     }
     batch_.Flush();
+    std::swap(shown_, items_);
+    shownAt_.clear();
+    for (size_t i = 0; i < shown_.size(); ++i) shownAt_[shown_[i].node] = i;
+    redrawAll_ = false;
     drawing_ = false;
     textures_.EndFrame();
 }
 
-void SdlRenderer::DrawSubtree(const Node& node, const Affine& world, float alpha, bool dim) {
+void SdlRenderer::Collect(const Node& node, const Affine& world, float alpha, bool dim) {
     if (alpha <= 0.f) return;  // an invisible group hides everything under it
-    DrawNodeParts(node, kLayoutToScreen * world, alpha, dim);
+    items_.push_back({&node, kLayoutToScreen * world, alpha, dim});
     for (const auto& child : node.Children()) {
         if (!child->active || child->IsDestroyed()) continue;
         float childAlpha =
             alpha * (child->opacityGroup() ? std::clamp(child->opacityGroup()->alpha, 0.f, 1.f) : 1.f);
         bool childDim = dim || (child->button() && !child->button()->interactable);
-        DrawSubtree(*child, world * child->LocalMatrix(), childAlpha, childDim);
+        Collect(*child, world * child->LocalMatrix(), childAlpha, childDim);
     }
+}
+
+void SdlRenderer::DrawItem(Item& item, const Node* before) {
+    batch_.BeginTrace();
+    DrawNodeParts(*item.node, item.toScreen, item.alpha, item.dim);
+    if (batch_.TraceEmpty()) {
+        item.box = {0, 0, 0, 0};
+        item.print = 0;
+        return;
+    }
+    // Room for what SDL rounds outwards, a whole output pixel even when the window is small.
+    const float margin = 2 + std::ceil(1 / scale_);
+    auto box = [&](Vec2 lo, Vec2 hi) {
+        const int x0 = int(std::floor(std::max(lo.x, -1.f) - margin)),
+                  y0 = int(std::floor(std::max(lo.y, -1.f) - margin));
+        const int x1 = int(std::ceil(std::min(hi.x, kLogicalWidth + 1) + margin)),
+                  y1 = int(std::ceil(std::min(hi.y, kLogicalHeight + 1) + margin));
+        return x1 > x0 && y1 > y0 ? SDL_Rect{x0, y0, x1 - x0, y1 - y0} : SDL_Rect{0, 0, 0, 0};
+    };
+    item.box = box(batch_.TraceMin(), batch_.TraceMax());
+    for (const DrawBatch::StretchedBlit& blit : batch_.Stretched())
+        if (SDL_Rect b = box(blit.min, blit.max); b.w > 0)
+            stretched_.push_back({b, blit.alongX, blit.alongY});
+    // Who is drawn just before counts too: two overlapping nodes that swap places look different.
+    item.print = batch_.TracePrint() ^
+                 (std::uint64_t(reinterpret_cast<std::uintptr_t>(before)) * 0x9E3779B97F4A7C15ull);
+}
+
+void SdlRenderer::DrawWhole(Color clear, bool traced) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
+    SDL_RenderClear(renderer_);
+    const Node* before = nullptr;
+    for (Item& item : items_) {
+        if (traced) {
+            DrawNodeParts(*item.node, item.toScreen, item.alpha, item.dim);
+        } else {
+            DrawItem(item, before);
+            if (item.box.w > 0) before = item.node;
+        }
+    }
+    dirty_.clear();
+    lastArea_ = kLogicalWidth * kLogicalHeight;
+}
+
+namespace {
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect r;
+    SDL_UnionRect(&a, &b, &r);
+    return r;
+}
+
+}  // namespace
+
+void SdlRenderer::FindDirty() {
+    dirty_.clear();
+    const SDL_Rect screen{0, 0, int(kLogicalWidth), int(kLogicalHeight)};
+    auto add = [&](const SDL_Rect& box) {
+        SDL_Rect r;
+        if (box.w > 0 && SDL_IntersectRect(&box, &screen, &r)) dirty_.push_back(r);
+    };
+    std::vector<bool> seen(shown_.size(), false);
+    for (const Item& item : items_) {
+        auto it = shownAt_.find(item.node);
+        if (it == shownAt_.end()) {
+            add(item.box);
+            continue;
+        }
+        const Item& old = shown_[it->second];
+        seen[it->second] = true;
+        if (old.print != item.print || !SDL_RectEquals(&old.box, &item.box)) {
+            add(old.box);
+            add(item.box);
+        }
+    }
+    for (size_t i = 0; i < shown_.size(); ++i)
+        if (!seen[i]) add(shown_[i].box);
+
+    // Overlapping rectangles become one, so no pixel is drawn twice; past a handful, one box.
+    if (dirty_.size() > 48) {
+        SDL_Rect all = dirty_.front();
+        for (const SDL_Rect& r : dirty_) all = Union(all, r);
+        dirty_.assign(1, all);
+    }
+    auto merge = [&] {
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t i = 0; i < dirty_.size() && !merged; ++i) {
+                for (size_t j = i + 1; j < dirty_.size(); ++j) {
+                    if (Overlap(dirty_[i], dirty_[j])) {
+                        dirty_[i] = Union(dirty_[i], dirty_[j]);
+                        dirty_.erase(dirty_.begin() + std::ptrdiff_t(j));
+                        merged = true;
+                        break;
+                    }
+                }
+            }
+        }
+    };
+    merge();
+    // A stretched blit that a rectangle cuts across its stretch is taken whole that way (which may
+    // reach further ones).
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (SDL_Rect& rect : dirty_) {
+            for (const Blit& blit : stretched_) {
+                if (!Overlap(blit.box, rect)) continue;
+                SDL_Rect wider = rect, clipped;
+                if (blit.alongX) {
+                    wider.x = std::min(rect.x, blit.box.x);
+                    wider.w = std::max(rect.x + rect.w, blit.box.x + blit.box.w) - wider.x;
+                }
+                if (blit.alongY) {
+                    wider.y = std::min(rect.y, blit.box.y);
+                    wider.h = std::max(rect.y + rect.h, blit.box.y + blit.box.h) - wider.y;
+                }
+                SDL_IntersectRect(&wider, &screen, &clipped);
+                if (!SDL_RectEquals(&clipped, &rect)) {
+                    rect = clipped;
+                    grown = true;
+                }
+            }
+        }
+        if (grown) merge();
+    }
+    if (dirty_.size() > 8) {
+        SDL_Rect all = dirty_.front();
+        for (const SDL_Rect& r : dirty_) all = Union(all, r);
+        dirty_.assign(1, all);
+    }
+}
+
+void SdlRenderer::DrawDirty(Color clear) {
+    lastArea_ = 0;
+    for (const SDL_Rect& rect : dirty_) {
+        lastArea_ += float(rect.w) * float(rect.h);
+        SDL_RenderSetClipRect(renderer_, &rect);
+        batch_.SetClip(rect);
+        // SDL_RenderClear ignores the clip: a plain fill, a little larger than the clip.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
+        const SDL_Rect fill{rect.x - 2, rect.y - 2, rect.w + 4, rect.h + 4};
+        SDL_RenderFillRect(renderer_, &fill);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        for (const Item& item : items_)
+            if (item.box.w > 0 && Overlap(item.box, rect))
+                DrawNodeParts(*item.node, item.toScreen, item.alpha, item.dim);
+        batch_.Flush();
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    batch_.SetClip({0, 0, 0, 0});
 }
 
 void SdlRenderer::DrawNodeParts(const Node& node, const Affine& toScreen, float alpha, bool dim) {
@@ -439,7 +631,33 @@ Vec2 SdlRenderer::MeasureText(const TextPart& text, float wrapWidth) {
 // --- output
 
 void SdlRenderer::Present() {
-    if (renderer_ && !offscreen_) SDL_RenderPresent(renderer_);
+    if (!renderer_ || offscreen_) return;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    if (!software_ || dirty_.empty() || !window) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    // What SDL_RenderPresent does in software, for the redrawn rectangles only (output pixels,
+    // letterboxed as SDL centres the logical screen).
+    SDL_RenderFlush(renderer_);
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    int lw = 0, lh = 0;
+    SDL_RenderGetLogicalSize(renderer_, &lw, &lh);
+    const float vx = lw > 0 ? std::floor((float(outputW_) - std::floor(kLogicalWidth * sx)) / 2) : 0,
+                vy = lh > 0 ? std::floor((float(outputH_) - std::floor(kLogicalHeight * sy)) / 2) : 0;
+    const SDL_Rect output{0, 0, outputW_, outputH_};
+    std::vector<SDL_Rect> rects;
+    for (const SDL_Rect& r : dirty_) {
+        const int x0 = int(std::floor(vx + float(r.x) * sx)) - 1,
+                  y0 = int(std::floor(vy + float(r.y) * sy)) - 1;
+        const int x1 = int(std::ceil(vx + float(r.x + r.w) * sx)) + 1,
+                  y1 = int(std::ceil(vy + float(r.y + r.h) * sy)) + 1;
+        SDL_Rect wide{x0, y0, x1 - x0, y1 - y0}, clipped;
+        if (SDL_IntersectRect(&wide, &output, &clipped)) rects.push_back(clipped);
+    }
+    if (SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size())) != 0)
+        SDL_RenderPresent(renderer_);
 }
 
 std::optional<PixelData> SdlRenderer::Capture() {

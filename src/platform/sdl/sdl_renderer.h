@@ -2,6 +2,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -27,6 +29,14 @@ namespace fh {
 //
 // With SDL's software renderer (offscreen, or a window without a graphics device), an upright
 // picture drawn at another size than its own is drawn from a copy stretched once to that size.
+//
+// Dirty rectangles, in software: every frame first traces what each node would draw (its screen
+// box and a print of its triangles, textures and colours) and compares that with the node's
+// trace of the frame before. Only the boxes of what differs (where it was and where it is, and
+// where a node went) are cleared and redrawn, clipped, over the previous frame, which the surface
+// keeps; more than 60 % of the screen, a new output size or scale, or a new clear colour redraws
+// everything. A software window then presents those rectangles only. Accelerated renderers leave their back
+// buffer undefined after a present and always redraw everything (they do not need the saving).
 class SdlRenderer final : public Renderer {
 public:
     // `renderer` is borrowed (a window's renderer with SDL_RenderSetLogicalSize(1280, 720), or a
@@ -48,6 +58,14 @@ public:
     Vec2 MeasureText(const TextPart& text, float wrapWidth) override;
 
     SDL_Renderer* Handle() const { return renderer_; }
+    // Redraws only what changed (on by default; software only). Off, every frame is drawn whole.
+    void SetDirtyRects(bool on);
+    // The next frame is drawn whole, e.g. after something else drew into the output.
+    void InvalidateAll() { redrawAll_ = true; }
+    // The logical area the last Draw cleared and drew (1280 x 720 for a whole frame), and its
+    // rectangles (empty for a whole frame): for tests and benchmarks.
+    float LastDrawnArea() const { return lastArea_; }
+    const std::vector<SDL_Rect>& LastDirtyRects() const { return dirty_; }
     // Every texture this renderer has made so far (pictures, atlas pages, discs): for tests.
     int TexturesCreated() const { return textures_.Created(); }
     // Forgets every texture and glyph, e.g. after SDL_RENDER_DEVICE_RESET lost them.
@@ -58,8 +76,22 @@ private:
     // button it belongs to cannot be pressed.
     static SDL_Color Shade(Color c, float alpha, bool dim);
 
-    void SyncScale();
-    void DrawSubtree(const Node& node, const Affine& world, float alpha, bool dim);
+    // What one node draws this frame, in drawing order; box and print come from its trace.
+    struct Item {
+        const Node* node;
+        Affine toScreen;
+        float alpha;
+        bool dim;
+        SDL_Rect box{0, 0, 0, 0};  // logical units, grown by a margin; empty when nothing is drawn
+        std::uint64_t print = 0;
+    };
+
+    bool SyncScale();  // true when the output scale changed
+    void Collect(const Node& node, const Affine& world, float alpha, bool dim);
+    void DrawItem(Item& item, const Node* before);  // draws (or measures) and traces it
+    void DrawWhole(Color clear, bool traced);
+    void DrawDirty(Color clear);
+    void FindDirty();
     void DrawNodeParts(const Node& node, const Affine& toScreen, float alpha, bool dim);
     void DrawImage(const Node& node, const ImagePart& image, const Affine& toScreen, float alpha, bool dim);
     void DrawRadial(SDL_Texture* texture, const Affine& toScreen, float hw, float hh, float amount,
@@ -91,6 +123,20 @@ private:
     bool software_ = false;  // SDL's own rasteriser: stretching is its dearest operation
     float scale_ = 1;        // output pixels per logical unit
     bool drawing_ = false;
+
+    bool dirtyRects_ = true;
+    bool redrawAll_ = true;
+    Color lastClear_;
+    int outputW_ = 0, outputH_ = 0;
+    float lastArea_ = 0;
+    std::vector<Item> items_, shown_;  // this frame's and the previous frame's
+    std::unordered_map<const Node*, size_t> shownAt_;
+    struct Blit {
+        SDL_Rect box;  // like an item's
+        bool alongX, alongY;
+    };
+    std::vector<Blit> stretched_;  // this frame's stretched blits (see DrawBatch::Stretched)
+    std::vector<SDL_Rect> dirty_;
 
     // Declared in the order they depend on each other: the batch is flushed by the cache, the
     // glyph atlas makes its pages in the cache.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -619,6 +620,234 @@ TEST(WindowedSdlRenderer, CaptureScalesTheWindowToTheLogicalScreen) {
                 }
             EXPECT_GT(inside, 100) << w << "x" << h;
             EXPECT_EQ(outside, 0) << w << "x" << h;
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace fh::test
+
+namespace fh::test {
+
+namespace {
+
+// A still scene: a felt panel, a picture, labels and a rounded button.
+struct DirtyScene {
+    Node root{"root"};
+    Node *panel, *picture, *label, *other, *button;
+    DirtyScene() {
+        panel = root.AddChild("panel");
+        panel->size = {1000, 600};
+        panel->Image().tint = Color{0.1f, 0.4f, 0.2f, 1};
+        picture = panel->AddChild("picture");
+        picture->position = {-300, 100};
+        picture->size = {120, 170};
+        // A gradient that SDL stretches as a blit (a filled picture has no stretched copy).
+        std::vector<std::array<std::uint8_t, 4>> pixels;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 7; ++x)
+                pixels.push_back({std::uint8_t(200 + x * 7), std::uint8_t(y * 25), 30, 255});
+        picture->Image().picture = MakePicture(7, 9, pixels);
+        picture->Image().fill = FillMethod::Horizontal;
+        label = panel->AddChild("label");
+        label->position = {200, 150};
+        label->size = {200, 40};
+        label->Text().text = "10";
+        other = panel->AddChild("other");
+        other->position = {-100, -200};
+        other->size = {300, 50};
+        other->Text().text = "Five Hundred";
+        button = root.AddChild("button");
+        button->position = {300, -150};
+        button->size = {200, 70};
+        button->Image().tint = Color{0.9f, 0.8f, 0.3f, 0.8f};
+        button->Image().cornerRadius = 20;
+        button->AddChild("caption")->Text().text = "Play";
+        button->Children().back()->size = {200, 70};
+    }
+};
+
+}  // namespace
+
+// Every kind of change, drawn over the kept frame, looks as the same state drawn whole.
+TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
+    const std::vector<std::pair<const char*, std::function<void(DirtyScene&)>>> changes = {
+        {"moved", [](DirtyScene& s) { s.picture->position.x += 37; }},
+        {"faded", [](DirtyScene& s) { s.button->OpacityGroup().alpha = 0.4f; }},
+        {"turned", [](DirtyScene& s) { s.picture->rotation.z = 17; }},
+        {"tilted", [](DirtyScene& s) { s.picture->rotation.y = 40; }},
+        {"scaled",
+         [](DirtyScene& s) {
+             s.button->scale = {1.3f, 1.3f};
+         }},
+        {"text", [](DirtyScene& s) { s.label->Text().text = "11"; }},
+        {"longer text", [](DirtyScene& s) { s.label->Text().text = "a much longer text than its box"; }},
+        {"picture",
+         [](DirtyScene& s) {
+             s.picture->Image().picture = Solid(4, 4, {20, 20, 220, 255});
+         }},
+        {"tint",
+         [](DirtyScene& s) {
+             s.button->Image().tint = Color{0.2f, 0.3f, 0.9f, 1};
+         }},
+        {"fill",
+         [](DirtyScene& s) {
+             s.picture->Image().fill = FillMethod::Radial360;
+             s.picture->Image().fillAmount = 0.3f;
+         }},
+        {"size",
+         [](DirtyScene& s) {
+             s.button->size = {260, 90};
+         }},
+        {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        // Across the rounded button's top side, one texel of its corner disc drawn long.
+        {"on a rounded side",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {300, -116};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        {"over a stretched picture",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {-303, 107};
+             n->size = {5, 5};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
+        // Across the rounded button's top side, one texel of its corner disc drawn long.
+        {"on a rounded side",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {300, -116};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        {"over a stretched picture",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {-303, 107};
+             n->size = {5, 5};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        // Cuts through the rounded button's corner, a picture SDL stretches as a blit.
+        {"by a rounded corner",
+         [](DirtyScene& s) {
+             Node* n = s.root.AddChild();
+             n->position = {204, -118};
+             n->size = {6, 6};
+             n->Image().tint = Color{1, 1, 1, 1};
+         }},
+        {"appeared",
+         [](DirtyScene& s) {
+             Node* n = s.panel->AddChild();
+             n->size = {80, 80};
+             n->Image().tint = Color{1, 1, 1, 0.5f};
+         }},
+        {"went", [](DirtyScene& s) { s.other->Detach(); }},
+        {"reordered", [](DirtyScene& s) { s.picture->SetAsLastSibling(); }},
+        {"reparented", [](DirtyScene& s) { s.picture->SetParent(&s.root, true); }},
+        {"overlap swapped",
+         [](DirtyScene& s) {
+             s.label->position = s.picture->position;
+             s.label->SetSiblingIndex(0);
+         }},
+        {"particles",
+         [](DirtyScene& s) {
+             s.button->Particles().color = Color{1, 1, 1, 1};
+             s.button->Particles().live.push_back({{30, 60}, {0, 0}, 0, 1, 0, 0, 24});
+         }},
+        {"text input",
+         [](DirtyScene& s) {
+             s.label->TextInput().text = "Ann";
+             s.label->TextInput().focused = true;
+         }},
+    };
+    auto incremental = SdlRenderer::CreateOffscreen(kFont);
+    auto whole = SdlRenderer::CreateOffscreen(kFont);
+    ASSERT_NE(incremental, nullptr);
+    ASSERT_NE(whole, nullptr);
+    whole->SetDirtyRects(false);
+    for (const auto& [name, change] : changes) {
+        DirtyScene scene;
+        incremental->Draw(scene.root, kBlack);
+        incremental->Draw(scene.root, kBlack);
+        EXPECT_EQ(incremental->LastDrawnArea(), 0) << name << ": nothing changed";
+        change(scene);
+        incremental->Draw(scene.root, kBlack);
+        whole->Draw(scene.root, kBlack);
+        EXPECT_GT(incremental->LastDrawnArea(), 0) << name;
+        EXPECT_LT(incremental->LastDrawnArea(), 1280 * 720 * 0.6f) << name;
+        auto a = incremental->Capture(), b = whole->Capture();
+        ASSERT_TRUE(a && b);
+        EXPECT_TRUE(a->rgba == b->rgba) << name;
+    }
+}
+
+// A countdown's tick redraws around its label only, and a screenshot still shows everything.
+TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
+    auto renderer = SdlRenderer::CreateOffscreen(kFont);
+    ASSERT_NE(renderer, nullptr);
+    DirtyScene scene;
+    renderer->Draw(scene.root, kBlack);
+    EXPECT_EQ(renderer->LastDrawnArea(), 1280 * 720) << "the first frame is whole";
+    const Rect box = scene.label->ScreenRect();
+    scene.label->Text().text = "9";
+    renderer->Draw(scene.root, kBlack);
+    ASSERT_EQ(renderer->LastDirtyRects().size(), 1u);
+    const SDL_Rect r = renderer->LastDirtyRects().front();
+    // Within the label's box, give or take the shadow and a rounding margin.
+    EXPECT_GE(r.x, box.x - 6);
+    EXPECT_GE(r.y, box.y - 6);
+    EXPECT_LE(r.x + r.w, box.x + box.w + 6);
+    EXPECT_LE(r.y + r.h, box.y + box.h + 6);
+    EXPECT_LE(renderer->LastDrawnArea(), (box.w + 12) * (box.h + 12));
+    auto shot = renderer->Capture();
+    ASSERT_TRUE(shot);
+    // The picture, far from the label, is still on the screenshot.
+    const Rect pic = scene.picture->ScreenRect();
+    const std::uint8_t* p = &shot->rgba[(size_t(pic.y + pic.h / 2) * 1280 + size_t(pic.x + pic.w / 2)) * 4];
+    EXPECT_GT(p[0], 150);
+    // A new clear colour is a whole frame.
+    renderer->Draw(scene.root, Color{0.2f, 0.2f, 0.2f, 1});
+    EXPECT_EQ(renderer->LastDrawnArea(), 1280 * 720);
+}
+
+}  // namespace fh::test
+
+namespace fh::test {
+
+// Runs only under the Xvfb test of CTest: a software window keeps its surface between presents, so
+// a frame drawn in part over it, at the logical size and scaled, looks as one drawn whole.
+TEST(WindowedSdlRenderer, ASoftwareWindowDrawsInPartLikeWhole) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}}) {
+        SDL_Window* window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        SDL_RenderSetLogicalSize(sdl, 1280, 720);
+        {
+            SdlRenderer renderer(sdl, kFont);
+            DirtyScene scene;
+            renderer.Draw(scene.root, kBlack);
+            renderer.Present();
+            scene.label->Text().text = "9";
+            scene.picture->position.x += 25;
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_FALSE(renderer.LastDirtyRects().empty()) << w << "x" << h;
+            auto part = renderer.Capture();
+            renderer.Present();
+            renderer.InvalidateAll();
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_TRUE(renderer.LastDirtyRects().empty());
+            auto whole = renderer.Capture();
+            ASSERT_TRUE(part && whole);
+            EXPECT_TRUE(part->rgba == whole->rgba) << w << "x" << h;
         }
         SDL_DestroyRenderer(sdl);
         SDL_DestroyWindow(window);
