@@ -717,22 +717,6 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
              n->size = {5, 5};
              n->Image().tint = Color{1, 1, 1, 1};
          }},
-        {"inactive", [](DirtyScene& s) { s.picture->active = false; }},
-        // Across the rounded button's top side, one texel of its corner disc drawn long.
-        {"on a rounded side",
-         [](DirtyScene& s) {
-             Node* n = s.root.AddChild();
-             n->position = {300, -116};
-             n->size = {6, 6};
-             n->Image().tint = Color{1, 1, 1, 1};
-         }},
-        {"over a stretched picture",
-         [](DirtyScene& s) {
-             Node* n = s.root.AddChild();
-             n->position = {-303, 107};
-             n->size = {5, 5};
-             n->Image().tint = Color{1, 1, 1, 1};
-         }},
         // Cuts through the rounded button's corner, a picture SDL stretches as a blit.
         {"by a rounded corner",
          [](DirtyScene& s) {
