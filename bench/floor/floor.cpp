@@ -4,44 +4,13 @@
 // that the game's start-up and memory can be taken as ratios to this floor in the same run.
 #include <SDL.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
 
-namespace {
+#include "platform/sdl/process_probe.h"
 
-// Seconds since the kernel started this process, as the game counts them.
-double SecondsSinceProcessStart() {
-    std::ifstream file("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i < 22 && fields >> field; ++i) {
-    }
-    unsigned long long startTicks = 0;
-    timespec now{};
-    if (!(fields >> startTicks) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 -
-           double(startTicks) / double(sysconf(_SC_CLK_TCK));
-}
-
-bool HasGraphicsDevice() {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        (void)entry;
-        return true;
-    }
-    return std::filesystem::exists("/dev/nvidia0", ec);
-}
-
-}  // namespace
+using fh::HasGraphicsDevice;
+using fh::SecondsSinceProcessStart;
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
