@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <poll.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -10,7 +9,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/image_codec.h"
+#include "platform/line_reader.h"
 #include "platform/log.h"
 #include "platform/opener.h"
 #include "platform/renderer.h"
@@ -89,35 +88,6 @@ void ReturnFreedMemory() {
     malloc_trim(0);  // a fraction of a millisecond, once the frames stop
 #endif
 }
-
-// Protocol lines arrive on standard input while the window runs; read them without blocking.
-class StdinLines {
-public:
-    bool Read(std::vector<std::string>& lines) {
-        if (closed_) return false;
-        pollfd fd{STDIN_FILENO, POLLIN, 0};
-        while (::poll(&fd, 1, 0) > 0) {
-            char buffer[4096];
-            ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                closed_ = true;
-                break;
-            }
-            pending_.append(buffer, std::size_t(n));
-        }
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            lines.push_back(pending_.substr(0, nl));
-            pending_.erase(0, nl + 1);
-        }
-        return !closed_;
-    }
-    bool Closed() const { return closed_; }
-
-private:
-    std::string pending_;
-    bool closed_ = false;
-};
 
 class WindowHost final : public SdlHost, public AutomationHost {
 public:
@@ -248,7 +218,8 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
     runtime_ = &runtime;
     Services& services = runtime.GetServices();
     std::optional<Automation> automation;
-    StdinLines stdinLines;
+    // Protocol lines arrive on standard input while the window runs: read without waiting.
+    LineReader stdinLines(STDIN_FILENO);
     if (automation_) {
         automation.emplace(runtime, *this, [](const std::string& line) {
             std::fwrite(line.data(), 1, line.size(), stdout);
@@ -272,10 +243,9 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             while (SDL_PollEvent(&event)) HandleEvent(event);
         }
         if (automation) {
-            std::vector<std::string> lines;
-            stdinLines.Read(lines);
-            for (auto& line : lines) automation->Feed(line);
-            if (stdinLines.Closed() && automation->Idle()) quit_ = true;  // the end of input is a quit
+            std::string line;
+            while (stdinLines.Next(line, 0) == LineReader::Result::Line) automation->Feed(line);
+            if (stdinLines.Ended() && automation->Idle()) quit_ = true;  // the end of input is a quit
         }
 
         Uint64 now = SDL_GetPerformanceCounter();
