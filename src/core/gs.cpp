@@ -77,7 +77,7 @@ void GS::LoadResources() {
 
 void GS::WritePicture(const std::string& path, const std::string& asset) {
     auto bytes = Svc().resources->Text(asset);
-    if (bytes && WriteFileAtomic(path, *bytes)) return;
+    if (bytes && (FileHolds(path, *bytes) || WriteFileAtomic(path, *bytes))) return;
     // No shipped file: write the picture we hold instead.
     const PixelData* pixels = defaultPic.Pixels();
     if (auto png = pixels ? EncodePng(*pixels) : std::nullopt) WriteFileAtomic(path, *png);

@@ -81,44 +81,48 @@ template <class Shade, class Plain = NoPlainStretch>
 Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false, Plain plain = {}) {
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
-    auto pixels = std::make_shared<PixelData>();
-    pixels->width = std::max(1, w);
-    pixels->height = std::max(1, h);
-    pixels->rgba.resize(std::size_t(pixels->width) * std::size_t(pixels->height) * 4);
-    const int painted = mirrored ? (pixels->width + 1) / 2 : pixels->width;
-    auto put = [](std::uint8_t* p, Color c) {
-        p[0] = Byte(c.r);
-        p[1] = Byte(c.g);
-        p[2] = Byte(c.b);
-        p[3] = Byte(c.a);
-    };
-    for (int y = 0; y < pixels->height; ++y) {
-        // Pixel centres relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
-        const float py = float(y) + 0.5f - float(pixels->height) / 2;
-        const float v = (float(y) + 0.5f) / float(pixels->height);
-        const float plainHalf = plain(py);
-        std::uint8_t plainBytes[4] = {};
-        bool plainMade = false;
-        std::uint8_t* p = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
-        for (int x = 0; x < painted; ++x, p += 4) {
-            const float px = float(x) + 0.5f - float(pixels->width) / 2;
-            if (std::fabs(px) > plainHalf) {
-                put(p, shade(px, py, v));
-                continue;
+    // Painted when first drawn, and again only if its texture was given back: a picture that is
+    // never shown costs nothing, and one on screen keeps no second copy of its pixels.
+    Picture picture(key, std::max(1, w), std::max(1, h), [=]() -> std::optional<PixelData> {
+        std::optional<PixelData> pixels(std::in_place);
+        pixels->width = std::max(1, w);
+        pixels->height = std::max(1, h);
+        pixels->rgba.resize(std::size_t(pixels->width) * std::size_t(pixels->height) * 4);
+        const int painted = mirrored ? (pixels->width + 1) / 2 : pixels->width;
+        auto put = [](std::uint8_t* p, Color c) {
+            p[0] = Byte(c.r);
+            p[1] = Byte(c.g);
+            p[2] = Byte(c.b);
+            p[3] = Byte(c.a);
+        };
+        for (int y = 0; y < pixels->height; ++y) {
+            // Pixel centres relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
+            const float py = float(y) + 0.5f - float(pixels->height) / 2;
+            const float v = (float(y) + 0.5f) / float(pixels->height);
+            const float plainHalf = plain(py);
+            std::uint8_t plainBytes[4] = {};
+            bool plainMade = false;
+            std::uint8_t* p = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
+            for (int x = 0; x < painted; ++x, p += 4) {
+                const float px = float(x) + 0.5f - float(pixels->width) / 2;
+                if (std::fabs(px) > plainHalf) {
+                    put(p, shade(px, py, v));
+                    continue;
+                }
+                if (!plainMade) {
+                    put(plainBytes, shade(px, py, v));
+                    plainMade = true;
+                }
+                std::memcpy(p, plainBytes, 4);
             }
-            if (!plainMade) {
-                put(plainBytes, shade(px, py, v));
-                plainMade = true;
-            }
-            std::memcpy(p, plainBytes, 4);
         }
-    }
-    for (int y = 0; y < pixels->height; ++y) {
-        std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
-        for (int x = painted; x < pixels->width; ++x)
-            std::memcpy(row + std::size_t(x) * 4, row + std::size_t(pixels->width - 1 - x) * 4, 4);
-    }
-    Picture picture(key, std::move(pixels));
+        for (int y = 0; y < pixels->height; ++y) {
+            std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
+            for (int x = painted; x < pixels->width; ++x)
+                std::memcpy(row + std::size_t(x) * 4, row + std::size_t(pixels->width - 1 - x) * 4, 4);
+        }
+        return pixels;
+    });
     cache[key] = picture;
     return picture;
 }

@@ -148,6 +148,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return data;
 }
 
+bool FileHolds(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != bytes.size())
+        return false;  // a file of another size is never read
+    const auto held = ReadFile(path);
+    return held && *held == bytes;
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     const std::string folder = ParentOf(path);
     if (!CreateDirectories(folder)) return false;

@@ -25,6 +25,9 @@ bool FileExists(const std::string& path);
 // The whole file, or nullopt when it is missing, unreadable or not a regular file (a FIFO or a
 // device in its place is never waited on).
 std::optional<std::string> ReadFile(const std::string& path);
+// True when `path` is a regular file of exactly these bytes: a write that would change nothing
+// can be skipped (and its syncs with it).
+bool FileHolds(const std::string& path, std::string_view bytes);
 // Writes to a temporary file in the same folder, syncs it and renames it over `path`, so a reader
 // sees the old bytes or the new ones, never a part. Creates missing parent folders.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);

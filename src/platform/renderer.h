@@ -21,6 +21,8 @@ public:
     virtual std::optional<PixelData> Capture() = 0;
     // Width and height of a text as it would be drawn (wrapped at wrapWidth when > 0).
     virtual Vec2 MeasureText(const TextPart& text, float wrapWidth) = 0;
+    // A new scene replaced the old one: what the next frame does not draw may be given back.
+    virtual void SceneChanged() {}
 };
 
 }  // namespace fh

@@ -53,6 +53,7 @@ void Runtime::ApplySceneLoad() {
     scene_->SetSiblingIndex(0);
     sceneName_ = name;
     scenes_[name](*scene_);
+    if (services_.renderer) services_.renderer->SceneChanged();
     redraw_ = true;
 }
 

@@ -69,6 +69,17 @@ TEST_F(FilesTest, AtomicWriteReplacesCreatesFoldersAndLeavesNoTemporaries) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(FilesTest, FileHoldsOnlyTheSameBytesOfARegularFile) {
+    const std::string path = dir_ + "/icon.png";
+    EXPECT_FALSE(FileHolds(path, ""));  // missing
+    ASSERT_TRUE(WriteFileAtomic(path, std::string("png\0bytes", 9)));
+    EXPECT_TRUE(FileHolds(path, std::string("png\0bytes", 9)));
+    EXPECT_FALSE(FileHolds(path, std::string("png\0bytez", 9)));  // same size, other bytes
+    EXPECT_FALSE(FileHolds(path, "png"));
+    ASSERT_TRUE(CreateDirectories(dir_ + "/folder"));
+    EXPECT_FALSE(FileHolds(dir_ + "/folder", ""));
+}
+
 TEST_F(FilesTest, FailedWriteLeavesNoTemporaryBehind) {
     // A non-empty folder cannot be renamed over; a file cannot be a parent.
     const std::string folder = dir_ + "/folder";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "platform/log.h"
@@ -106,6 +107,7 @@ void SdlRenderer::SetDirtyRects(bool on) {
 void SdlRenderer::Draw(const Node& root, Color clear) {
     if (!renderer_) return;
     textures_.BeginFrame();
+    if (sceneChanged_) text_.Clear();
     if (SyncScale()) redrawAll_ = true;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer_, &ow, &oh);
@@ -146,6 +148,7 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
     redrawAll_ = false;
     drawing_ = false;
     textures_.EndFrame();
+    if (std::exchange(sceneChanged_, false)) textures_.DropPicturesNotDrawnThisFrame();
 }
 
 void SdlRenderer::Collect(const Node& node, const Affine& world, float alpha, bool dim) {

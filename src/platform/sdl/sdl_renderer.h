@@ -56,6 +56,12 @@ public:
     void Present() override;
     std::optional<PixelData> Capture() override;
     Vec2 MeasureText(const TextPart& text, float wrapWidth) override;
+    // The glyphs start again and, after the next frame, the textures it did not draw go: the
+    // lobby's pictures and text do not stay in memory through a game at the table.
+    void SceneChanged() override {
+        sceneChanged_ = true;
+        redrawAll_ = true;
+    }
 
     SDL_Renderer* Handle() const { return renderer_; }
     // Redraws only what changed (on by default; software only). Off, every frame is drawn whole.
@@ -126,6 +132,7 @@ private:
 
     bool dirtyRects_ = true;
     bool redrawAll_ = true;
+    bool sceneChanged_ = false;
     Color lastClear_;
     int outputW_ = 0, outputH_ = 0;
     float lastArea_ = 0;

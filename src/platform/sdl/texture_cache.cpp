@@ -63,7 +63,7 @@ void TextureCache::EndFrame() {
     // A size seen in one frame only (a tween's step) is not worth keeping.
     DropScaledCopies(
         [&](const ScaledKey&, const ScaledEntry& entry) { return entry.lastFrame + 1 < frame_; });
-    if (frame_ % 120 == 0) EvictUnusedPictures();
+    if (frame_ % 120 == 0 && frame_ > kPictureIdleFrames) EvictPictures(frame_ - kPictureIdleFrames);
 }
 
 SDL_Texture* TextureCache::CreateTexture(int w, int h, const std::uint32_t* argb) {
@@ -136,9 +136,9 @@ SDL_Texture* TextureCache::PictureTexture(const Picture& picture) {
     return entry.texture;
 }
 
-void TextureCache::EvictUnusedPictures() {
+void TextureCache::EvictPictures(std::uint64_t drawnSince) {
     for (auto it = pictures_.begin(); it != pictures_.end();) {
-        if (it->second.lastFrame + kPictureIdleFrames < frame_) {
+        if (it->second.lastFrame < drawnSince) {
             if (it->second.texture) DestroyPictureTexture(it->second.texture);
             it = pictures_.erase(it);
         } else {

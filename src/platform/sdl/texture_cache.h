@@ -44,6 +44,8 @@ public:
     // Pictures without a transparent pixel, and their copies: drawn without blending.
     bool IsOpaque(SDL_Texture* texture) const { return opaque_.count(texture) != 0; }
 
+    // Gives back the textures of pictures the frame since BeginFrame did not draw.
+    void DropPicturesNotDrawnThisFrame() { EvictPictures(frame_); }
     // Discs are rasterised for one output scale.
     void DropDiscs();
     void Clear();
@@ -73,7 +75,7 @@ private:
 
     void DestroyPictureTexture(SDL_Texture* texture);
     void DropScaledCopies(const std::function<bool(const ScaledKey&, const ScaledEntry&)>& drop);
-    void EvictUnusedPictures();
+    void EvictPictures(std::uint64_t drawnSince);  // those last drawn before that frame
 
     SDL_Renderer* renderer_;
     std::function<void()> beforeTargetSwitch_;
