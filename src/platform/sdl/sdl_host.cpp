@@ -238,7 +238,10 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
         if (wasBusy && !busy) ReturnFreedMemory();  // about to sleep until the next event
         wasBusy = busy;
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::max(1, WaitTimeoutMs(busy)))) {
+        // While animating, the frame pacing below waits; an event wait on top would cost every
+        // frame a further millisecond.
+        const int timeout = WaitTimeoutMs(busy);
+        if (timeout > 0 ? SDL_WaitEventTimeout(&event, timeout) : SDL_PollEvent(&event)) {
             HandleEvent(event);
             while (SDL_PollEvent(&event)) HandleEvent(event);
         }
