@@ -40,8 +40,8 @@ enum class AdOrientation { Landscape, Portrait };
 
 struct AdSpec {
     AdKind kind = AdKind::Interstitial;
-    std::string unitId;
-    AdRequest request;
+    std::string unitId{};
+    AdRequest request{};
     AdPosition position = AdPosition::Bottom;              // banners
     AdOrientation orientation = AdOrientation::Landscape;  // app-open ads
 };
