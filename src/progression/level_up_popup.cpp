@@ -16,7 +16,7 @@ namespace fh {
 LevelUpPopup* LevelUpPopup::Inst = nullptr;
 
 namespace {
-constexpr Vec2 kPanel{640, 500};
+constexpr Vec2 kPanel{640, 540};
 constexpr float kBoxY = -208, kBoxAway = -550;
 int serials = 0;
 
@@ -47,27 +47,22 @@ LevelUpPopup::LevelUpPopup(LevelUpHooks hooks)
     LevelUp->OpacityGroup().alpha = 0;
 
     popup = AddChild("popup");
-    popup->position = {0, 10};
     popup->size = kPanel;
     popup->scale = {0, 0};
-    Node* panel = AddPanel(*popup, "panel", kPanel);
-    Node* rim = panel->AddChild("rim");
-    rim->size = {kPanel.x - 16, kPanel.y - 16};
-    rim->Image().tint = look::kGold.WithAlpha(0.08f);
-    rim->Image().cornerRadius = 18;
-    Node* title = AddLabel(*popup, "title", "LEVEL UP!", 40, {0, 200}, {kPanel.x - 60, 56}, look::kGold);
+    AddPanel(*popup, "panel", kPanel);
+    Node* title = AddLabel(*popup, "title", "LEVEL UP!", 40, {0, 218}, {kPanel.x - 60, 56}, look::kGold);
     title->Text().bold = true;
 
     // The badge in its glow: soft rings of gold behind the band's disc.
     glow = popup->AddChild("glow");
-    glow->position = {0, 86};
-    glow->size = {190, 190};
+    glow->position = {0, 84};
+    glow->size = {180, 180};
     glow->scale = {0, 0};
     for (int i = 0; i < 4; ++i) {
         Node* ring = glow->AddChild("ring_" + std::to_string(i));
-        const float d = 190 - float(i) * 26;
+        const float d = 180 - float(i) * 24;
         ring->size = {d, d};
-        ring->Image().tint = look::kGoldLight.WithAlpha(0.10f + 0.07f * float(i));
+        ring->Image().tint = look::kGold.WithAlpha(0.08f + 0.07f * float(i));
         ring->Image().cornerRadius = d / 2;
     }
     Node* badge = popup->AddChild("badge");
