@@ -1,6 +1,7 @@
 #include "services/ads_stand_in.h"
 
 #include <utility>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -90,8 +91,14 @@ AdPanel::AdPanel(AdStandIn& owner, int adId, AdKind kind)
     adClose = AddRoundButton(*box, "adClose", "✕", {kBox.x / 2 - 40, kBox.y / 2 - 40}, 52,
                              [this](const std::string&) { Close(true); });
     adClose->active = kind == AdKind::Rewarded;  // a video can be left at any time
-    OpenScreen([this] {
+    auto onBack = [this] {
         if (adClose->active) Close(true);
+    };
+    OpenScreen(onBack);
+    // A popup opened beneath the ad meanwhile must not take the back key from it.
+    OnFrame([this, onBack](double) {
+        const std::vector<std::string> screens = Runtime::Get().ScreenNames();
+        if (IsOpen() && !IsClosing() && (screens.empty() || screens.back() != "AdPanel")) OpenScreen(onBack);
     });
     StartCoroutine(Count());
 }

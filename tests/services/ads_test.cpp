@@ -287,8 +287,13 @@ TEST_F(StandInTest, AnInterstitialOffersItsCloseAfterThreeSecondsAndTheBackKeyRe
         EXPECT_EQ(runtime->ScreenNames(), std::vector<std::string>{"AdPanel"});
         EXPECT_EQ(standIn->Showing(), kind);
         EXPECT_FALSE(CloseShows());
+        // A popup that opens beneath the ad meanwhile does not take the back key from it.
+        int otherBacks = 0;
+        Node* other = scene->AddChild("Other");
+        runtime->PushScreen(other, "Other", [&] { ++otherBacks; });
         Advance(2.9);
         runtime->Back();
+        EXPECT_EQ(otherBacks, 0);
         EXPECT_EQ(standIn->Showing(), kind);
         Advance(0.2);
         EXPECT_TRUE(CloseShows());
@@ -297,7 +302,9 @@ TEST_F(StandInTest, AnInterstitialOffersItsCloseAfterThreeSecondsAndTheBackKeyRe
         EXPECT_EQ(sceneBacks, 0);
         EXPECT_EQ(seen, "LOC");
         Advance(0.1);
-        EXPECT_EQ(runtime->ScreenNames(), std::vector<std::string>{});
+        EXPECT_EQ(runtime->ScreenNames(), std::vector<std::string>{"Other"});
+        runtime->RemoveScreen(other);
+        other->Destroy();
     }
 }
 
