@@ -121,7 +121,7 @@ Task AdPanel::Count() {
             countdown->Text().text = "Close in " + std::to_string(s);
             co_await WaitRealtime(1);
         }
-        countdown->Text().text = "";
+        countdown->Text().text = "You may close the ad now";
         adClose->active = true;
     }
 }
@@ -238,6 +238,7 @@ void AdStandIn::PlaceBanner(Entry& entry, bool visible) {
     if (!banner_ || bannerId_ != entry.id) {
         if (banner_) banner_->Destroy();
         banner_ = AddChild("AdBanner");
+        banner_->SetSiblingIndex(0);  // under a full-screen ad that is showing
         bannerId_ = entry.id;
         const float y = entry.spec.position == AdPosition::Bottom ? -(720 - kBannerHeight) / 2
                                                                   : (720 - kBannerHeight) / 2;
