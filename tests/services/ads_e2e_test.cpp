@@ -168,7 +168,7 @@ TEST(AdsE2E, OfflineAfterTheLoadsNoBannerOrInterstitialButTheLoadedVideoPlays) {
 }
 
 // The alert's "watch" pays the handler its raiser installed (the lobby's reward), once for a video
-// watched to its reward, and nothing for one closed early.
+// watched to its reward however long after it is closed, and nothing for one closed early.
 TEST(AdsE2E, AVideoClosedEarlyPaysNothingAndOneWatchedPaysTheInstalledHandlerOnce) {
     TempDir dir;
     StoreProfile(dir, [](json& profile) { profile["myInfo"]["chip"] = 0; });
@@ -181,7 +181,7 @@ TEST(AdsE2E, AVideoClosedEarlyPaysNothingAndOneWatchedPaysTheInstalledHandlerOnc
         bool paid;
     };
     int rewards = 0;
-    for (Case c : {Case{2, false}, Case{5.2, true}}) {
+    for (Case c : {Case{2, false}, Case{5.2, true}, Case{40, true}}) {  // closed early, watched, closed late
         SCOPED_TRACE(c.watchFor);
         const double chips = ChipsOf(game.State());
         game.Tap("private");
