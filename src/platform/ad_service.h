@@ -38,7 +38,7 @@ struct AdRequest {
 enum class AdPosition { Bottom, Top };
 enum class AdOrientation { Landscape, Portrait };
 
-struct AdSpec {
+struct AdParams {
     AdKind kind = AdKind::Interstitial;
     std::string unitId{};
     AdRequest request{};
@@ -76,8 +76,8 @@ class AdService {
 public:
     virtual ~AdService() = default;
     virtual void Initialize(std::function<void()> done) = 0;
-    // A new ad of the spec's kind, loading from now on; a banner shows itself once loaded.
-    virtual std::unique_ptr<Ad> Load(const AdSpec& spec, AdEvents events) = 0;
+    // A new ad of `params.kind`, loading from now on; a banner shows itself once loaded.
+    virtual std::unique_ptr<Ad> Load(const AdParams& params, AdEvents events) = 0;
     // The unit ids the service publishes for testing, which never pay anyone.
     virtual std::string TestUnitId(AdKind kind) const = 0;
 };

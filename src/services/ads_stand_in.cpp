@@ -16,7 +16,7 @@ AdStandIn* AdStandIn::Inst = nullptr;
 struct AdStandIn::Entry {
     enum class State { Loading, Loaded, Failed, Showing, Done };
     int id = 0;
-    AdSpec spec;
+    AdParams params;
     AdEvents events;
     State state = State::Loading;
     bool bannerVisible = true;
@@ -160,16 +160,16 @@ void AdStandIn::Initialize(std::function<void()> done) {
     if (done) Invoke("initialized", 0, std::move(done));
 }
 
-std::unique_ptr<Ad> AdStandIn::Load(const AdSpec& spec, AdEvents events) {
+std::unique_ptr<Ad> AdStandIn::Load(const AdParams& params, AdEvents events) {
     auto entry = std::make_unique<Entry>();
     entry->id = nextId_++;
-    entry->spec = spec;
+    entry->params = params;
     entry->events = std::move(events);
     const int id = entry->id;
     live_[id] = std::move(entry);
-    requests_.push_back(spec);
+    requests_.push_back(params);
     StartCoroutine(LoadAfterDelay(id));
-    return std::make_unique<StandInAd>(this, id, spec.kind);
+    return std::make_unique<StandInAd>(this, id, params.kind);
 }
 
 std::string AdStandIn::TestUnitId(AdKind kind) const {
@@ -181,13 +181,13 @@ Task AdStandIn::LoadAfterDelay(int id) {
     Entry* e = Find(id);
     if (!e || e->state != Entry::State::Loading) co_return;
     const bool reachable = Runtime::Get().GetServices().device->IsReachable();
-    if (!reachable || !HasFill(e->spec.kind)) {
+    if (!reachable || !HasFill(e->params.kind)) {
         e->state = Entry::State::Failed;
         if (auto fn = e->events.failedToLoad) fn(reachable ? "No fill" : "Network unreachable");
         co_return;
     }
     e->state = Entry::State::Loaded;
-    if (e->spec.kind == AdKind::Banner) PlaceBanner(*e, e->bannerVisible);
+    if (e->params.kind == AdKind::Banner) PlaceBanner(*e, e->bannerVisible);
     if (auto fn = e->events.loaded) fn();
 }
 
@@ -212,7 +212,7 @@ void AdStandIn::Forget(int id) {
 void AdStandIn::ShowAd(int id) {
     Entry* e = Find(id);
     if (!e) return;
-    if (e->spec.kind == AdKind::Banner) {
+    if (e->params.kind == AdKind::Banner) {
         e->bannerVisible = true;
         if (e->state == Entry::State::Loaded) PlaceBanner(*e, true);
         return;
@@ -222,14 +222,14 @@ void AdStandIn::ShowAd(int id) {
         return;
     }
     e->state = Entry::State::Showing;
-    AddChild<AdPanel>(*this, id, e->spec.kind);
-    shown_.push_back(e->spec.kind);
+    AddChild<AdPanel>(*this, id, e->params.kind);
+    shown_.push_back(e->params.kind);
     if (auto fn = e->events.opened) fn();
 }
 
 void AdStandIn::HideBanner(int id) {
     Entry* e = Find(id);
-    if (!e || e->spec.kind != AdKind::Banner) return;
+    if (!e || e->params.kind != AdKind::Banner) return;
     e->bannerVisible = false;
     if (id == bannerId_ && banner_) banner_->active = false;
 }
@@ -240,8 +240,8 @@ void AdStandIn::PlaceBanner(Entry& entry, bool visible) {
         banner_ = AddChild("AdBanner");
         banner_->SetSiblingIndex(0);  // under a full-screen ad that is showing
         bannerId_ = entry.id;
-        const float y = entry.spec.position == AdPosition::Bottom ? -(720 - kBannerHeight) / 2
-                                                                  : (720 - kBannerHeight) / 2;
+        const float y = entry.params.position == AdPosition::Bottom ? -(720 - kBannerHeight) / 2
+                                                                    : (720 - kBannerHeight) / 2;
         banner_->position = {0, y};
         banner_->size = {1280, kBannerHeight};
         banner_->Image().tint = look::kPanel;

@@ -61,7 +61,7 @@ public:
     bool HasFill(AdKind kind) const { return fill_[std::size_t(kind)]; }
 
     void Initialize(std::function<void()> done) override;
-    std::unique_ptr<Ad> Load(const AdSpec& spec, AdEvents events) override;
+    std::unique_ptr<Ad> Load(const AdParams& params, AdEvents events) override;
     std::string TestUnitId(AdKind kind) const override;
 
     // For tools: the full-screen kind on screen, whether a banner is, the kinds shown since the
@@ -69,7 +69,7 @@ public:
     std::optional<AdKind> Showing() const;
     bool BannerOnScreen() const;
     std::vector<AdKind> TakeShown();
-    const std::vector<AdSpec>& Requests() const { return requests_; }
+    const std::vector<AdParams>& Requests() const { return requests_; }
 
     struct Entry;  // one live ad
 
@@ -91,7 +91,7 @@ private:
     Node* banner_ = nullptr;  // the strip, while a banner is loaded
     int bannerId_ = 0;
     std::vector<AdKind> shown_;
-    std::vector<AdSpec> requests_;
+    std::vector<AdParams> requests_;
 };
 
 }  // namespace fh

@@ -20,10 +20,10 @@ namespace {
 class ScriptedService : public AdService {
 public:
     struct ScriptedAd : Ad {
-        ScriptedAd(ScriptedService& s, AdSpec sp, AdEvents ev)
-            : service(&s), spec(std::move(sp)), events(std::move(ev)) {}
+        ScriptedAd(ScriptedService& s, AdParams ps, AdEvents ev)
+            : service(&s), params(std::move(ps)), events(std::move(ev)) {}
         ~ScriptedAd() override { std::erase(service->live, this); }
-        AdKind Kind() const override { return spec.kind; }
+        AdKind Kind() const override { return params.kind; }
         bool IsLoaded() const override { return loaded; }
         void Show() override { ++shows; }
         void Hide() override {}
@@ -35,16 +35,16 @@ public:
             if (events.failedToLoad) events.failedToLoad("No fill");
         }
         ScriptedService* service;
-        AdSpec spec;
+        AdParams params;
         AdEvents events;
         bool loaded = false;
         int shows = 0;
     };
 
     void Initialize(std::function<void()>) override {}
-    std::unique_ptr<Ad> Load(const AdSpec& spec, AdEvents events) override {
-        requests.push_back(spec);
-        auto ad = std::make_unique<ScriptedAd>(*this, spec, std::move(events));
+    std::unique_ptr<Ad> Load(const AdParams& params, AdEvents events) override {
+        requests.push_back(params);
+        auto ad = std::make_unique<ScriptedAd>(*this, params, std::move(events));
         live.push_back(ad.get());
         return ad;
     }
@@ -53,16 +53,16 @@ public:
     // The newest live ad of a kind.
     ScriptedAd* Latest(AdKind kind) {
         for (auto it = live.rbegin(); it != live.rend(); ++it)
-            if ((*it)->spec.kind == kind) return *it;
+            if ((*it)->params.kind == kind) return *it;
         return nullptr;
     }
     int Requests(AdKind kind) const {
-        return int(
-            std::count_if(requests.begin(), requests.end(), [&](const AdSpec& s) { return s.kind == kind; }));
+        return int(std::count_if(requests.begin(), requests.end(),
+                                 [&](const AdParams& s) { return s.kind == kind; }));
     }
 
     std::vector<ScriptedAd*> live;
-    std::vector<AdSpec> requests;
+    std::vector<AdParams> requests;
 };
 
 AdSettings TestSettings() {
@@ -167,13 +167,13 @@ TEST_F(AdapterTest, UnitIdsAndRequestsFollowThePlatformAndTestMode) {
         service.requests.clear();
         Adapter(settings, c.platform);
         ASSERT_EQ(service.Requests(AdKind::Rewarded), 1);
-        const AdSpec& spec = *std::find_if(service.requests.begin(), service.requests.end(),
-                                           [](const AdSpec& s) { return s.kind == AdKind::Rewarded; });
-        EXPECT_EQ(spec.unitId, c.rewardUnit);
-        EXPECT_EQ(spec.request.keywords, c.keywords);
-        EXPECT_EQ(spec.request.extras.size(), c.testMode ? 1u : 0u);
+        const AdParams& params = *std::find_if(service.requests.begin(), service.requests.end(),
+                                               [](const AdParams& s) { return s.kind == AdKind::Rewarded; });
+        EXPECT_EQ(params.unitId, c.rewardUnit);
+        EXPECT_EQ(params.request.keywords, c.keywords);
+        EXPECT_EQ(params.request.extras.size(), c.testMode ? 1u : 0u);
         if (c.testMode) {
-            EXPECT_EQ(spec.request.extras.at("color_bg"), "9B30FF");
+            EXPECT_EQ(params.request.extras.at("color_bg"), "9B30FF");
         }
     }
 }
