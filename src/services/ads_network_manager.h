@@ -49,7 +49,6 @@ public:
 
     void RequestBanner(AdPosition position);
     void BannerVisibility(bool visible, bool destroy);
-    bool HasBanner() const { return Slot(AdKind::Banner) != nullptr; }
 
     // The interstitial or interstitial-only slot.
     void LoadInterstitial(AdKind slot);

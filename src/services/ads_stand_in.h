@@ -87,8 +87,8 @@ private:
 
     std::array<bool, 5> fill_{};
     std::map<int, std::unique_ptr<Entry>> live_;
-    int nextId_ = 1;
-    Node* banner_ = nullptr;  // the strip, while a banner is loaded
+    static inline int nextId_ = 1;  // never reused, even by a later stand-in: a stale handle finds nothing
+    Node* banner_ = nullptr;        // the strip, while a banner is loaded
     int bannerId_ = 0;
     std::vector<AdKind> shown_;
     std::vector<AdParams> requests_;
