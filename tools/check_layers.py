@@ -23,8 +23,9 @@ ALLOWED = {
     "screens": GAME,
     "progression": GAME | {"screens"},
     "services": GAME | {"screens"},
-    "lobby": GAME | {"screens", "progression", "services"},
-    "table": GAME | {"screens", "progression", "services"},
+    # The scenes and progression reach the outside services through their links only.
+    "lobby": GAME | {"screens", "progression"},
+    "table": GAME | {"screens", "progression"},
     "app": None,  # composition: everything
 }
 # Outside libraries and who may use them.

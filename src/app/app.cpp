@@ -98,7 +98,7 @@ int RunGame(const Options& options) {
     }
 
     Runtime runtime(services);
-    AutomationGameHooks hooks = InstallGame(runtime);
+    AutomationGameHooks hooks = InstallGame(runtime, {.automation = options.automation || options.headless});
     runtime.Step(0);  // the start scene is there before the first command
 
     int code = 0;

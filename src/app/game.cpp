@@ -2,18 +2,109 @@
 
 #include "app/splash.h"
 #include "core/gs.h"
+#include "lobby/dashboard.h"
+#include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "progression/level_manager.h"
+#include "progression/level_up_popup.h"
 #include "screens/alert_ui.h"
+#include "services/ads_automation.h"
+#include "services/ads_manager.h"
+#include "services/ads_network_manager.h"
+#include "services/ads_stand_in.h"
 #include "table/table_automation.h"
+#include "table/table_links.h"
 #include "table/table_scene.h"
 
 namespace fh {
 
-AutomationGameHooks InstallGame(Runtime& runtime) {
+namespace {
+// Advertising: the facade always, the adapter and its service only where ads can play.
+void InstallAdvertising(Runtime& runtime, const GameSetup& setup) {
+    Services& services = runtime.GetServices();
+    const AdSettings settings = [&] {
+        AdSettings s = AdSettings::From(*services.settings);
+        if (setup.automation) s.testMode = true;
+        return s;
+    }();
+    runtime.Persistent().AddChild<AdsManager>(settings.enabled);
+    if (UseAdStandIn(settings, setup.automation)) {
+        // Under the protocol no slot has fill until a test gives it.
+        AdStandIn* standIn = runtime.Overlay().AddChild<AdStandIn>(!setup.automation);
+        AdNetworkManager* network = runtime.Persistent().AddChild<AdNetworkManager>(
+            *standIn, settings, services.device->PlatformNumber(),
+            [] { return AdsManager::Inst && AdsManager::Inst->AdsEnabled(); });
+        network->Start();
+    }
+
+    auto bannerCanShow = [] { return AdsManager::Inst && AdsManager::Inst->BannerCanShow(); };
+    auto ready = [] { return AdsManager::Inst && AdsManager::Inst->isRewardAdAvailable(); };
+    auto showVideo = [] {
+        if (AdsManager::Inst) AdsManager::Inst->showRewardAd();
+    };
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.adsEnabled = bannerCanShow;
+    lobby.showBanner = [] {
+        if (AdsManager::Inst) AdsManager::Inst->ShowBanner(AdPosition::Bottom);
+    };
+    lobby.showInterstitialAd = [] {
+        if (AdsManager::Inst) AdsManager::Inst->showInterstitialAd();
+    };
+    lobby.showInterstitialOnlyAd = [] {
+        if (AdsManager::Inst) AdsManager::Inst->showInterstitialOnlyAd();
+    };
+    lobby.setRewardCallback = [](std::function<void()> handler) {
+        if (AdsManager::Inst) AdsManager::Inst->onRewardCompletCallback = std::move(handler);
+    };
+    lobby.rewardedVideoReady = ready;
+    lobby.showRewardedVideo = showVideo;
+    AlertUI::rewardedVideoReady = ready;
+    AlertUI::showRewardedVideo = showVideo;
+    TableLinks::Get().adsEnabled = bannerCanShow;
+}
+
+// Levels: the band table, the lobby's badge and bar, the table's targets, the level-up popup.
+void InstallLevels(Runtime& runtime) {
+    runtime.Persistent().AddChild<LevelManager>();
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.levelIndex = [] { return LevelManager::Inst ? LevelManager::Inst->getClearLevel()._level : 0; };
+    lobby.levelProgress = [] { return LevelManager::Inst ? LevelManager::Inst->clampLevelVal() : 0.f; };
+    TableLinks::Get().levelTargets = [] {
+        return LevelManager::Inst ? LevelManager::Inst->Targets() : std::vector<int>{};
+    };
+    lobby.screens["levelUp"] = {
+        [](Node& layer) {
+            LobbyLinks& links = LobbyLinks::Get();
+            LevelUpHooks hooks;
+            hooks.coinAdd = [](double amount) {
+                if (!Dashboard::Inst) return false;
+                Dashboard::Inst->CoinAdd(amount);
+                return true;
+            };
+            hooks.setRewardCallback = links.setRewardCallback;
+            hooks.showRewardedVideo = links.showRewardedVideo;
+            hooks.badge = [](int band) {
+                Dashboard* lobby = Dashboard::Inst;
+                if (!lobby || band < 0 || band >= int(lobby->levelIcons.size())) return Picture{};
+                return lobby->levelIcons[std::size_t(band)];
+            };
+            LevelUpPopup::Open(layer, std::move(hooks));
+        },
+        [] { return LevelUpPopup::Inst != nullptr; },
+        nullptr,  // only its collect buttons close it
+    };
+}
+}  // namespace
+
+AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     runtime.RegisterScene("Splash", [](Node& scene) { scene.AddChild<Splash>(); });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
+    InstallAdvertising(runtime, setup);
+    InstallLevels(runtime);
     runtime.LoadScene("Splash");
 
     AutomationGameHooks hooks;
@@ -24,8 +115,11 @@ AutomationGameHooks InstallGame(Runtime& runtime) {
             alerts.push_back({{"title", a->title->Text().text}, {"msg", a->msg->Text().text}});
         s["alerts"] = alerts;
         s["table"] = TableSnapshot();
+        s["ads"] = AdsSnapshot();
+        s["level"] = LevelSnapshot();
     };
     AddTableCommands(hooks);
+    AddAdsCommands(hooks);
     return hooks;
 }
 

@@ -5,8 +5,13 @@ namespace fh {
 
 class Runtime;
 
+// How the run was started, as far as the game cares.
+struct GameSetup {
+    bool automation = false;  // driven by the protocol: outside services are stand-ins
+};
+
 // Registers the game's scenes with the runtime, loads the start scene and returns the game's
 // answers to the automation protocol.
-AutomationGameHooks InstallGame(Runtime& runtime);
+AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup = {});
 
 }  // namespace fh

@@ -45,6 +45,9 @@ struct LobbyLinks {
     std::function<void()> showInterstitialOnlyAd;
     // Installs the one handler a completed rewarded video pays through.
     std::function<void(std::function<void()>)> setRewardCallback;
+    // A rewarded video is loaded; shows it (a show with none loaded starts a load).
+    std::function<bool()> rewardedVideoReady;
+    std::function<void()> showRewardedVideo;
 
     // The games service.
     std::function<bool()> isSignedIn;

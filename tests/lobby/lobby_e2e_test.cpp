@@ -231,7 +231,11 @@ TEST(LobbyE2E, ScreenshotsOfTheLobbyAndItsTableScreens) {
     ASSERT_EQ(lobby.width, 1280);
     EXPECT_GT(CountNear(lobby, 540, 20, 680, 64, 0xF2, 0xC1, 0x4E), 300);      // the balance in gold
     EXPECT_GT(CountNear(lobby, 470, 220, 810, 510, 0xE0, 0xA8, 0x3A), 20000);  // the play button
-    EXPECT_GT(CountNear(lobby, 0, 640, 1280, 720, 0x05, 0x12, 0x0C), 30000);   // the dark footer
+    // The dark footer, wherever the banner's room puts it.
+    const json footer = Node(game, "Dashboard/footer")["rect"];
+    const int fx = footer[0].get<int>(), fy = footer[1].get<int>(), fw = footer[2].get<int>(),
+              fh = footer[3].get<int>();
+    EXPECT_GT(CountNear(lobby, fx, fy, fx + fw, fy + fh, 0x05, 0x12, 0x0C), fw * fh / 4);
 
     Tap(game, "playTable");
     Advance(game, 0.6);
