@@ -2,28 +2,108 @@
 
 #include "app/splash.h"
 #include "core/gs.h"
+#include "lobby/dashboard.h"
+#include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
+#include "platform/services.h"
+#include "platform/settings.h"
+#include "platform/store.h"
 #include "screens/alert_ui.h"
+#include "screens/rate_us.h"
+#include "screens/rules_script.h"
+#include "screens/setting_ui.h"
+#include "services/update_checker.h"
+#include "services/update_desktop.h"
 #include "table/table_automation.h"
+#include "table/table_links.h"
+#include "table/table_look.h"
 #include "table/table_scene.h"
 
 namespace fh {
+
+namespace {
+// The settings screens, the rules pages, rate-us and the update check, bound where they open.
+void BindSettingsScreens(Runtime& runtime) {
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.screens["settings"] = {[](Node& layer) { SettingUI::Open(layer); },
+                                 [] { return SettingUI::Inst != nullptr; }, [] { SettingUI::CloseAll(); }};
+    lobby.screens["rules"] = {[](Node& layer) { RulesScript::Open(layer); },
+                              [] { return RulesScript::Inst != nullptr; },
+                              [] {
+                                  if (RulesScript::Inst) RulesScript::Inst->onCloseScreen();
+                              }};
+    lobby.screens["rateUs"] = {[](Node& layer) { RateUs::Open(layer); },
+                               [] { return RateUs::Inst != nullptr; },
+                               [] {
+                                   if (RateUs::Inst) RateUs::Inst->OnrateUsClick("close");
+                               }};
+    TableLinks& table = TableLinks::Get();
+    table.openSettings = [](Node& layer) { SettingUI::Open(layer); };
+    table.closeSettings = [] { SettingUI::CloseAll(); };
+    table.rateApp = [] {
+        if (GS::Inst) GS::Inst->RateApp();
+    };
+    RulesScript::playNow = [] {
+        if (Dashboard::Inst) Dashboard::Inst->OnPlayNow();
+    };
+    RulesScript::suitSymbol = [](CardType suit) { return table::SuitSymbol(suit); };
+
+    Services& services = runtime.GetServices();
+    const std::string manifest = services.settings->GetString("update_manifest_url");
+    if (!manifest.empty())
+        runtime.Persistent().AddChild<UpdateChecker>(std::make_unique<ManifestUpdateService>(
+            *services.http, manifest, services.settings->GetString("app_version", "0")));
+}
+
+nlohmann::ordered_json SettingsSnapshot(Runtime& runtime) {
+    Services& services = runtime.GetServices();
+    KeyValueStore& store = *services.store;
+    nlohmann::ordered_json s = nullptr;
+    if (GS* gs = GS::Inst)
+        s = {{"music", gs->isMusic},
+             {"sound", gs->isSound},
+             {"vibrate", gs->isVibrate},
+             {"robots", store.GetString("robots", "classic")},
+             {"hints", store.GetInt("hints", 1) == 1}};
+    return s;
+}
+
+nlohmann::ordered_json UpdateSnapshot() {
+    UpdateChecker* checker = UpdateChecker::Inst;
+    const UpdateChecker::State state = checker ? checker->GetState() : UpdateChecker::State::Idle;
+    return {{"state", UpdateChecker::StateName(state)},
+            {"version", checker ? checker->Offer().version : ""},
+            {"url", checker ? checker->Offer().url : ""}};
+}
+}  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime) {
     runtime.RegisterScene("Splash", [](Node& scene) { scene.AddChild<Splash>(); });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
     runtime.LoadScene("Splash");
+    BindSettingsScreens(runtime);
 
     AutomationGameHooks hooks;
-    hooks.fillSnapshot = [](nlohmann::ordered_json& s) {
+    hooks.fillSnapshot = [&runtime](nlohmann::ordered_json& s) {
         if (GS::Inst) s["profile"] = GS::Inst->ProfileJson();
         nlohmann::ordered_json alerts = nlohmann::ordered_json::array();
         for (AlertUI* a : AlertUI::OpenAlerts())
             alerts.push_back({{"title", a->title->Text().text}, {"msg", a->msg->Text().text}});
         s["alerts"] = alerts;
         s["table"] = TableSnapshot();
+        s["vibrations"] = runtime.GetServices().device->Vibrations();
+        s["settings"] = SettingsSnapshot(runtime);
+        RulesScript* rules = RulesScript::Inst;
+        s["rules"] =
+            rules && !rules->IsClosing()
+                ? nlohmann::ordered_json{{"page", rules->Page()}, {"pages", int(rules->noOfPage) + 1}}
+                : nlohmann::ordered_json(nullptr);
+        RateUs* rate = RateUs::Inst;
+        s["rateUs"] = rate && !rate->IsClosing() ? nlohmann::ordered_json{{"stars", rate->Chosen()}}
+                                                 : nlohmann::ordered_json(nullptr);
+        s["update"] = UpdateSnapshot();
     };
     AddTableCommands(hooks);
     return hooks;
