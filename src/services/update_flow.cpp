@@ -53,6 +53,7 @@ UpdateFlow::~UpdateFlow() {
 }
 
 void UpdateFlow::OnUpdateButtonClick(const std::string& id) {
+    if (!IsOpen() || IsClosing()) return;  // answered already
     if (id == "updateNow") {
         if (GS::Inst) GS::Inst->PlaySFX(0);
         Runtime::Get().OpenAddress(info_.url);
