@@ -279,7 +279,7 @@ TEST(UpdateE2E, ANewerVersionIsOfferedOnceAndNothingElseIs) {
         if (!offered) continue;
         EXPECT_EQ(state["update"]["version"], "1.4.0");
         EXPECT_EQ(state["update"]["url"], "https://example.com/get");
-        game.Screenshot("/tmp/fh_update_flow.png");
+        game.Screenshot(dir.Path() + "/update_flow.png");
         game.Tap("updateNow");
         game.Advance(0.5);
         state = game.State();
