@@ -132,7 +132,10 @@ RulesScript::RulesScript() : Popup("RulesScript", Inst, this) {
     auto click = [this](const std::string& id) { OnHelpBtnClick(id); };
     AddRoundButton(*_rect, "back", "‹", {-kBox.x / 2 + 10, 10}, 64, click, {look::kButtonQuiet, {}, 40, 4});
     AddRoundButton(*_rect, "next", "›", {kBox.x / 2 - 10, 10}, 64, click, {look::kButtonQuiet, {}, 40, 4});
-    AddButton(*_rect, "play", "Play now", {0, -kBox.y / 2 + 44}, {220, 56}, look::kButton, click);
+    // Away from the lobby "play" has nothing to start: it looks as quiet as it is.
+    const bool atTable = GS::Inst && GS::Inst->isPlayingScreen;
+    AddButton(*_rect, "play", "Play now", {0, -kBox.y / 2 + 44}, {220, 56},
+              atTable ? look::kButtonQuiet : look::kButton, click);
 
     Node* dots = _rect->AddChild("Rounds");
     dots->position = {0, -kBox.y / 2 + 96};
