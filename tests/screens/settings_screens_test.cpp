@@ -113,6 +113,31 @@ TEST_F(SettingsScreensTest, AStrongerSwipeThanTheLimitTurnsThePageAndANewMoveRep
     EXPECT_EQ(rules->Rounds[1]->Image().tint, rules->roundClr[0]);
 }
 
+TEST_F(SettingsScreensTest, ATouchThatBeganDuringTheOpeningTurnsNoPage) {
+    RulesScript* rules = RulesScript::Open(PopupLayer());
+    Advance(0.1);
+    Input& input = runtime->GetInput();
+    const Vec2 centre = LayoutToScreen(rules->pagesArea->WorldMatrix().Apply({0, 0}));
+    input.PointerDown(centre);
+    input.PointerMove({centre.x - 200, centre.y});
+    Advance(0.5);  // the opening ends with the finger still down
+    ASSERT_FALSE(rules->isANim);
+    input.PointerMove({centre.x - 400, centre.y});
+    input.PointerUp({centre.x - 400, centre.y});
+    Advance(0.3);
+    EXPECT_EQ(rules->Page(), 0);
+    EXPECT_FLOAT_EQ(rules->sb, 0);
+    // The back key waits for the opening too.
+    rules = RulesScript::Open(PopupLayer());
+    Advance(0.1);
+    runtime->Back();
+    Advance(0.5);
+    EXPECT_EQ(RulesScript::Inst, rules);
+    EXPECT_FALSE(rules->IsClosing());
+    runtime->Back();
+    EXPECT_TRUE(rules->IsClosing());
+}
+
 TEST_F(SettingsScreensTest, AboutAThirdOfTheRulesClosingsEndWithAnInterstitial) {
     int ads = 0;
     RulesScript::showInterstitialAd = [&] { ++ads; };

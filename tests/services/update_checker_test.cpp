@@ -247,6 +247,8 @@ TEST_F(UpdateCheckTest, TheFlowOpensTheAddressOrStepsAsideAndBlocksTheGameMeanwh
             outcome = o;
         });
         Advance(0.5);
+        ToLobby();  // a scene change keeps it
+        ASSERT_NE(UpdateFlow::Inst, nullptr);
         // Nothing of the game beneath answers a tap.
         EXPECT_EQ(runtime->GetInput().HitTest({20, 20}), UpdateFlow::Inst->_blurBG);
         if (std::string(c.how) == "back")
