@@ -84,7 +84,7 @@ SettingUI::SettingUI() : Popup("SettingUI", Inst, this) {
         _rect->scale = {0, 0};
         _rect->DOScale({1, 1}, 0.3).SetEase(Ease::OutBack);
     } else {
-        _rect->position.x = kOffscreenX;
+        _rect->position.x = kSlideInFromX;
         _rect->DOMove({0, 0}, 0.3).SetEase(Ease::Linear);
     }
     _blurBG->DOFade(look::kBackdrop.a, 0.3);
@@ -134,8 +134,11 @@ void SettingUI::onCloseScreen() {
     _blurBG->DOFade(0, 0.2);
     if (onTable_)
         EndAfter(_rect->DOScale({0, 0}, 0.3).SetEase(Ease::InBack));
-    else
-        EndAfter(_rect->DOMove({kOffscreenX, _rect->position.y}, 0.3).SetEase(Ease::Linear));
+    else {
+        _rect->OpacityGroup().alpha = 1;
+        _rect->DOFade(0, 0.3);
+        EndAfter(_rect->DOMove({kSlideOutToX, _rect->position.y}, 0.3).SetEase(Ease::Linear));
+    }
 }
 
 }  // namespace fh

@@ -33,8 +33,10 @@ public:
     Node* viabrateOnOff = nullptr;
     Node* version = nullptr;
 
-    // Where the lobby form waits before it slides in, and goes when it closes.
-    static constexpr float kOffscreenX = -789;
+    // The lobby form slides in from just off the screen's left edge, and out to x = -789, fading
+    // as it goes so that the part still on the screen does not vanish at once.
+    static constexpr float kSlideInFromX = -960;
+    static constexpr float kSlideOutToX = -789;
 
 private:
     // Shows a switch on or off (its on and off looks stand for the two pictures of `sounds`).
