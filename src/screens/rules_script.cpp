@@ -116,6 +116,7 @@ RulesScript::RulesScript() : Popup("RulesScript", Inst, this) {
         if (!downSeen_ || isANim) return;
         // The strip follows the finger, never past the first or the last page.
         sb = std::clamp(value - (at.x - firstPos.x) / (kPageWidth * noOfPage), 0.f, 1.f);
+        ShowStrip();
     };
     pagesArea->Pointer().onDragEnd = [this](Vec2 at) {
         if (!std::exchange(downSeen_, false) || isANim) return;
@@ -160,12 +161,7 @@ RulesScript::RulesScript() : Popup("RulesScript", Inst, this) {
     sb = page / noOfPage;
     ShowStrip();
     OnFrame([this](double) {
-        if (isANim) {
-            rendContainer->position = {0, 0};
-            return;
-        }
-        ShowStrip();
-        ColourDots();
+        if (isANim) rendContainer->position = {0, 0};
     });
     OpenScreen([this] {
         if (!isANim) OnHelpBtnClick("close");
@@ -292,7 +288,11 @@ void RulesScript::ColourDots() {
 void RulesScript::MoveStrip() {
     const float to = page == lastPage ? value : page / noOfPage;
     rendContainer->KillTweens();  // a new move replaces the running one
-    rendContainer->DOValue(sb, to, 0.2, [this](float v) { sb = v; });
+    // Shown as it moves: a frame drawn after the last step must not show the one before it.
+    rendContainer->DOValue(sb, to, 0.2, [this](float v) {
+        sb = v;
+        ShowStrip();
+    });
     ColourDots();
 }
 
