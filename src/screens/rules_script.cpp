@@ -25,6 +25,7 @@ namespace {
 constexpr Vec2 kBox{1040, 620};
 constexpr float kPageHeight = 440;
 constexpr Vec2 kCard{120, 168};
+constexpr float kPageSlide = 0.3f;  // how much of its offset a page is seen to move
 
 const char* Letter(CardType suit) {
     switch (suit) {
@@ -88,6 +89,22 @@ std::string WithSuitSymbols(std::string text, const std::function<const char*(Ca
         const std::string with = s ? s : Letter(suit);
         for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + with.size()))
             text.replace(at, key.size(), with);
+    }
+    return text;
+}
+
+std::string WithContractValues(std::string text, const std::array<int, kBidCount>& points) {
+    // "{P26}": the value of bid 26 at this table.
+    for (std::size_t at = text.find("{P"); at != std::string::npos; at = text.find("{P", at + 1)) {
+        const std::size_t end = text.find('}', at);
+        if (end == std::string::npos) break;
+        const std::string digits = text.substr(at + 2, end - at - 2);
+        if (digits.empty() || digits.size() > 2 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const int bid = std::stoi(digits);
+        if (bid >= kBidCount) continue;
+        text.replace(at, end - at + 1, std::to_string(points[std::size_t(bid)]));
     }
     return text;
 }
@@ -179,8 +196,10 @@ void RulesScript::BuildPages() {
         Node* title = AddLabel(*sheet, "title", StringOf(page, "title"), look::kTitle,
                                {0, kPageHeight / 2 - 6}, {kPageWidth - 160, 50}, look::kGold);
         title->Text().bold = true;
-        Node* text = AddLabel(*sheet, "text", WithSuitSymbols(StringOf(page, "text"), suitSymbol), 19,
-                              {-kPageWidth / 2 + textW / 2 + 40, -16}, {textW, kPageHeight - 60});
+        const auto& values = GS::Inst ? GS::Inst->_tableInfo.points : kContractPoints;
+        Node* text = AddLabel(*sheet, "text",
+                              WithContractValues(WithSuitSymbols(StringOf(page, "text"), suitSymbol), values),
+                              19, {-kPageWidth / 2 + textW / 2 + 40, -16}, {textW, kPageHeight - 60});
         text->Text().align = HAlign::Left;
         text->Text().valign = VAlign::Top;
 
@@ -272,11 +291,15 @@ void RulesScript::BuildPages() {
 
 void RulesScript::ShowStrip() {
     rendContainer->position = {-sb * noOfPage * kPageWidth, 0};
-    // Nothing clips the strip: a page fades as it slides away, and one out of the box is not drawn.
-    for (const auto& sheet : rendContainer->Children()) {
-        const float offset = std::fabs(sheet->position.x + rendContainer->position.x);
-        sheet->active = offset < kPageWidth * 0.75f;
-        sheet->OpacityGroup().alpha = std::clamp(1 - offset / (kPageWidth * 0.5f), 0.f, 1.f);
+    // Nothing clips the strip, so a page does not travel its whole width out of the box: it slides
+    // a third of the way while it fades, and the next one fades in over it.
+    for (std::size_t p = 0; p < rendContainer->Children().size(); ++p) {
+        Node& sheet = *rendContainer->Children()[p];
+        const float home = float(p) * kPageWidth;
+        const float offset = home + rendContainer->position.x;  // from the box's centre
+        sheet.position.x = home - offset * (1 - kPageSlide);
+        sheet.active = 1.5f * std::fabs(offset) < kPageWidth;
+        sheet.OpacityGroup().alpha = std::clamp(1 - 1.5f * std::fabs(offset) / kPageWidth, 0.f, 1.f);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/bid.h"
 #include "engine/card.h"
 #include "platform/geometry.h"
 #include "screens/popup.h"
@@ -51,7 +53,9 @@ private:
     bool downSeen_ = false;  // a touch-down came while paging was unlocked
 };
 
-// The words of the pages with the suit letters {S} {F} {L} {K} replaced by their symbols.
+// The words of the pages with the suit letters {S} {F} {L} {K} replaced by their symbols, and
+// "{P26}" by the value of bid 26 (any bid index) at this table.
 std::string WithSuitSymbols(std::string text, const std::function<const char*(CardType)>& symbol);
+std::string WithContractValues(std::string text, const std::array<int, kBidCount>& points);
 
 }  // namespace fh

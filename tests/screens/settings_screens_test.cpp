@@ -161,6 +161,11 @@ TEST_F(SettingsScreensTest, TheRulesPagesAreWordsWithTheGamesSuitSymbols) {
     RulesScript::suitSymbol = [](CardType suit) { return suit == CardType::L ? "♥" : "x"; };
     EXPECT_EQ(WithSuitSymbols("4{L} and 4{S}, {L}{L}", RulesScript::suitSymbol), "4♥ and 4x, ♥♥");
     EXPECT_EQ(WithSuitSymbols("{L}", nullptr), "L");
+    std::array<int, kBidCount> points{};
+    points[25] = 250;
+    points[26] = 777;
+    EXPECT_EQ(WithContractValues("{P25} and {P26}; {P27} {P} {Px} {P1", points),
+              "250 and 777; {P27} {P} {Px} {P1");
     RulesScript* rules = RulesScript::Open(PopupLayer());
     for (int p = 0; p < 6; ++p) {
         Node* page = rules->rendContainer->Child("page_" + std::to_string(p));
