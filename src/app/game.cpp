@@ -8,15 +8,22 @@
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/store.h"
 #include "progression/level_manager.h"
 #include "progression/level_up_popup.h"
 #include "screens/alert_ui.h"
+#include "screens/rate_us.h"
+#include "screens/rules_script.h"
+#include "screens/setting_ui.h"
 #include "services/ads_automation.h"
 #include "services/ads_manager.h"
 #include "services/ads_network_manager.h"
 #include "services/ads_stand_in.h"
+#include "services/update_checker.h"
+#include "services/update_desktop.h"
 #include "table/table_automation.h"
 #include "table/table_links.h"
+#include "table/table_look.h"
 #include "table/table_scene.h"
 
 namespace fh {
@@ -63,6 +70,7 @@ void InstallAdvertising(Runtime& runtime, const GameSetup& setup) {
     lobby.showRewardedVideo = showVideo;
     AlertUI::rewardedVideoReady = ready;
     AlertUI::showRewardedVideo = showVideo;
+    RulesScript::showInterstitialAd = lobby.showInterstitialAd;
     TableLinks::Get().adsEnabled = bannerCanShow;
 }
 
@@ -97,6 +105,60 @@ void InstallLevels(Runtime& runtime) {
         nullptr,  // only its collect buttons close it
     };
 }
+
+// The settings screens, the rules pages, rate-us and the update check, bound where they open.
+void BindSettingsScreens(Runtime& runtime) {
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.screens["settings"] = {[](Node& layer) { SettingUI::Open(layer); },
+                                 [] { return SettingUI::Inst != nullptr; }, [] { SettingUI::CloseAll(); }};
+    lobby.screens["rules"] = {[](Node& layer) { RulesScript::Open(layer); },
+                              [] { return RulesScript::Inst != nullptr; },
+                              [] {
+                                  if (RulesScript::Inst) RulesScript::Inst->onCloseScreen();
+                              }};
+    lobby.screens["rateUs"] = {[](Node& layer) { RateUs::Open(layer); },
+                               [] { return RateUs::Inst != nullptr; },
+                               [] {
+                                   if (RateUs::Inst) RateUs::Inst->OnrateUsClick("close");
+                               }};
+    TableLinks& table = TableLinks::Get();
+    table.openSettings = [](Node& layer) { SettingUI::Open(layer); };
+    table.closeSettings = [] { SettingUI::CloseAll(); };
+    table.rateApp = [] {
+        if (GS::Inst) GS::Inst->RateApp();
+    };
+    RulesScript::playNow = [] {
+        if (Dashboard::Inst) Dashboard::Inst->OnPlayNow();
+    };
+    RulesScript::suitSymbol = [](CardType suit) { return table::SuitSymbol(suit); };
+
+    Services& services = runtime.GetServices();
+    const std::string manifest = services.settings->GetString("update_manifest_url");
+    if (!manifest.empty())
+        runtime.Persistent().AddChild<UpdateChecker>(std::make_unique<ManifestUpdateService>(
+            *services.http, manifest, services.settings->GetString("app_version", "0")));
+}
+
+nlohmann::ordered_json SettingsSnapshot(Runtime& runtime) {
+    Services& services = runtime.GetServices();
+    KeyValueStore& store = *services.store;
+    nlohmann::ordered_json s = nullptr;
+    if (GS* gs = GS::Inst)
+        s = {{"music", gs->isMusic},
+             {"sound", gs->isSound},
+             {"vibrate", gs->isVibrate},
+             {"robots", store.GetString("robots", "classic")},
+             {"hints", store.GetInt("hints", 1) == 1}};
+    return s;
+}
+
+nlohmann::ordered_json UpdateSnapshot() {
+    UpdateChecker* checker = UpdateChecker::Inst;
+    const UpdateChecker::State state = checker ? checker->GetState() : UpdateChecker::State::Idle;
+    return {{"state", UpdateChecker::StateName(state)},
+            {"version", checker ? checker->Offer().version : ""},
+            {"url", checker ? checker->Offer().url : ""}};
+}
 }  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
@@ -106,9 +168,10 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     InstallAdvertising(runtime, setup);
     InstallLevels(runtime);
     runtime.LoadScene("Splash");
+    BindSettingsScreens(runtime);
 
     AutomationGameHooks hooks;
-    hooks.fillSnapshot = [](nlohmann::ordered_json& s) {
+    hooks.fillSnapshot = [&runtime](nlohmann::ordered_json& s) {
         if (GS::Inst) s["profile"] = GS::Inst->ProfileJson();
         nlohmann::ordered_json alerts = nlohmann::ordered_json::array();
         for (AlertUI* a : AlertUI::OpenAlerts())
@@ -117,6 +180,17 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
         s["table"] = TableSnapshot();
         s["ads"] = AdsSnapshot();
         s["level"] = LevelSnapshot();
+        s["vibrations"] = runtime.GetServices().device->Vibrations();
+        s["settings"] = SettingsSnapshot(runtime);
+        RulesScript* rules = RulesScript::Inst;
+        s["rules"] =
+            rules && !rules->IsClosing()
+                ? nlohmann::ordered_json{{"page", rules->Page()}, {"pages", int(rules->noOfPage) + 1}}
+                : nlohmann::ordered_json(nullptr);
+        RateUs* rate = RateUs::Inst;
+        s["rateUs"] = rate && !rate->IsClosing() ? nlohmann::ordered_json{{"stars", rate->Chosen()}}
+                                                 : nlohmann::ordered_json(nullptr);
+        s["update"] = UpdateSnapshot();
     };
     AddTableCommands(hooks);
     AddAdsCommands(hooks);

@@ -1,6 +1,7 @@
 #include "core/gs.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "base/random.h"
 #include "core/helpers.h"
@@ -56,6 +57,7 @@ GS::GS() : Node("GS") {
     tempProfilePath = DataPath("/profilepic.png");
     Runtime::Get().AddPauseHandler(this, [this] { SaveProfileNow(); });
     LoadData();
+    AfterLobbyDrawn(*this, [this] { ApplyMusic(); });
 }
 
 GS::~GS() {
@@ -249,6 +251,45 @@ void GS::ShowCustomToastMessage(double chips, float wait) {
         gs.PlaySFX(2);
         gs.ShowToastMsg(PlainNumber(amount) + " coins added to your account.", 2);
     }(*this, chips, wait));
+}
+
+void GS::RateApp() {
+    const std::string package = Svc().settings->GetString("package_id");
+    if (package.empty()) {
+        LogWarning("Rate Error: attempting to rate nothing!");
+        return;
+    }
+    Runtime::Get().OpenAddress("market://details?id=" + package);
+}
+
+void GS::ApplyMusic() {
+    Audio& audio = *Svc().audio;
+    if (!isMusic)
+        audio.StopMusic();
+    else if (audio.Music().empty()) {
+        // Read when first wanted: a run with the music off never holds it.
+        if (musicLoop.name.empty()) musicLoop = Svc().resources->Sound("sounds/music_loop.wav");
+        audio.PlayMusic(musicLoop);
+    }
+}
+
+void AfterLobbyDrawn(Node& owner, std::function<void()> fn) {
+    struct Wait {
+        long seenAt = -1;
+        std::function<void()> fn;
+    };
+    auto wait = std::make_shared<Wait>(Wait{-1, std::move(fn)});
+    // The lobby is first seen in the frame after it loaded, and that frame has been drawn by the next.
+    owner.OnFrame([wait](double) {
+        if (!wait->fn) return;
+        Runtime& rt = Runtime::Get();
+        if (rt.SceneName() != "Dashboard") return;
+        if (wait->seenAt < 0) {
+            wait->seenAt = rt.Frame();
+        } else if (rt.Frame() > wait->seenAt) {
+            std::exchange(wait->fn, nullptr)();
+        }
+    });
 }
 
 bool GS::internetAvail() const {

@@ -84,6 +84,11 @@ public:
     void ShowCustomToastMessage(double chips, float wait);
     bool internetAvail() const;
     void ResetScoreCard() { RoundScore.clear(); }
+    // Opens this application's page in the store app ("market://details?id=" + the package).
+    void RateApp();
+    // The music loop plays while `isMusic` holds and stops at once when it does not.
+    void ApplyMusic();
+    SoundClip musicLoop;
 
     // --- outside services, bound by their own systems; until then they only record
     void SendEvent(const std::string& name,
@@ -105,5 +110,9 @@ private:
 
     bool seatingPending_ = false;
 };
+
+// Runs `fn` once, in the frame after the lobby's first frame was drawn: work that would slow the
+// start (the mixer, the HTTP library) waits for it. It dies with `owner`.
+void AfterLobbyDrawn(Node& owner, std::function<void()> fn);
 
 }  // namespace fh

@@ -37,6 +37,27 @@ public:
     virtual std::unique_ptr<AudioSource> CreateSource() = 0;
     // Every clip played goes here first (the automation snapshot lists them).
     std::function<void(const std::string&)> onPlayed;
+
+    // The one music player: `clip` over and over until stopped; playing another replaces it.
+    void PlayMusic(const SoundClip& clip) {
+        music_ = clip.name;
+        StartMusic(clip);
+    }
+    // Silent at once; nothing when no music plays.
+    void StopMusic() {
+        if (music_.empty()) return;
+        music_.clear();
+        HaltMusic();
+    }
+    // The name of the loop playing, empty when none (for tools and tests).
+    const std::string& Music() const { return music_; }
+
+protected:
+    virtual void StartMusic(const SoundClip& clip) = 0;
+    virtual void HaltMusic() = 0;
+
+private:
+    std::string music_;
 };
 
 inline void AudioSource::Play(const SoundClip& clip) {

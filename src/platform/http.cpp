@@ -241,6 +241,7 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
     if (!t->easy) return refuse(HttpOutcome::Failed, "no HTTP client");
     t->requestBody = std::move(request.body);
     t->maxBody = std::max(0L, limits_.maxBodyBytes);
+    if (request.maxBodyBytes > 0) t->maxBody = std::min(t->maxBody, request.maxBodyBytes);
     t->maxHeaders = std::max(1024L, limits_.maxHeaderBytes);
 
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : limits_.timeoutSeconds;

@@ -18,6 +18,7 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;
     double timeoutSeconds = 0;  // the whole exchange; 0 or less: the client's default
+    long maxBodyBytes = 0;      // a smaller cap than the client's for this answer; 0 or less: the client's
 };
 
 enum class HttpOutcome {

@@ -25,7 +25,12 @@ public:
     bool IsReachable() const { return reachable_; }
     virtual void SetReachable(bool reachable) { reachable_ = reachable; }
 
-    virtual void Vibrate() = 0;
+    // Buzzes the device; every call is counted (the automation snapshot's "vibrations").
+    void Vibrate() {
+        ++vibrations_;
+        Buzz();
+    }
+    int Vibrations() const { return vibrations_; }
     // The share sheet; `done` gets the result text ("shared", "cancelled", ...).
     virtual void Share(const std::string& text, std::function<void(const std::string&)> done) = 0;
     // Opens an address that the opener policy allowed.
@@ -34,8 +39,12 @@ public:
     virtual void PickPicture(std::function<void(std::optional<Picture>)> done) = 0;
     virtual void CapturePicture(std::function<void(std::optional<Picture>)> done) = 0;
 
+protected:
+    virtual void Buzz() = 0;
+
 private:
     bool reachable_ = true;
+    int vibrations_ = 0;
 };
 
 // Everything the game reaches outside itself, as the binding provides it. Pointers are never

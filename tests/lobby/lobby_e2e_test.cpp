@@ -184,6 +184,13 @@ TEST(LobbyE2E, TheLobbyButtonsSendTheirEventsThroughTaps) {
         json analytics = State(game)["analytics"];
         ASSERT_FALSE(analytics.empty()) << id;
         EXPECT_EQ(analytics.back()["name"], id);
+        // A screen that opened is closed again, so that the next button is in reach.
+        if (!State(game)["screens"].empty()) {
+            Advance(game, 0.5);
+            Ok(game, {{"cmd", "key"}, {"key", "back"}});
+            Advance(game, 0.5);
+            State(game);
+        }
     }
     json state = State(game);
     EXPECT_EQ(state["scene"], "Dashboard");

@@ -262,6 +262,25 @@ TEST_F(Http, FailuresAreToldApart) {
     close(closed);
 }
 
+TEST_F(Http, ARequestMayCapItsAnswerBelowTheClientsCapButNotAbove) {
+    const struct {
+        long cap;
+        HttpOutcome expected;
+    } cases[] = {{kCap - 1, HttpOutcome::TooLarge},
+                 {kCap, HttpOutcome::Ok},
+                 {kCap * 10, HttpOutcome::Ok},
+                 {0, HttpOutcome::Ok}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cap);
+        HttpRequest request{"GET", server_.Url("/exact"), {}, "", 0};
+        request.maxBodyBytes = c.cap;
+        EXPECT_EQ(Fetch(request).outcome, c.expected);
+    }
+    HttpRequest endless{"GET", server_.Url("/big"), {}, "", 0};
+    endless.maxBodyBytes = kCap * 10;  // never more than the client allows
+    EXPECT_EQ(Fetch(endless).outcome, HttpOutcome::TooLarge);
+}
+
 TEST_F(Http, FollowsAFewRedirectsOnlyToWebAddresses) {
     HttpResponse three = Get(server_.Url("/hop/2"));  // hop/2 -> hop/1 -> hop/0 -> json
     ASSERT_EQ(three.outcome, HttpOutcome::Ok) << three.error;

@@ -30,6 +30,12 @@ public:
         const int first = int(start * kRate), count = int(length * kRate);
         for (int i = 0; i < count; ++i) Add(first + i, f(float(i) / kRate));
     }
+    // The same, wrapping round the end: a loop's last notes ring on into its start.
+    template <class F>
+    void MixLooped(float start, float length, F f) {
+        const int first = int(start * kRate), count = int(length * kRate);
+        for (int i = 0; i < count; ++i) samples_[std::size_t((first + i) % Size())] += f(float(i) / kRate);
+    }
     void Overlay(const Clip& other, float start) {
         const int first = int(start * kRate);
         for (int i = 0; i < other.Size(); ++i) Add(first + i, other.samples_[std::size_t(i)]);
@@ -249,6 +255,40 @@ Clip SwitchToggle() {
     return clip;
 }
 
+// The background music: a calm loop of four soft chords with a slow bell line over them, eight
+// seconds that join without a seam.
+Clip MusicLoop() {
+    constexpr float kChord = 2.0f;
+    Clip clip(4 * kChord);
+    // C, A minor, F, G: the chords' notes in Hz, and a bell line of their tones.
+    const float chords[4][3] = {{261.63f, 329.63f, 392.00f},
+                                {220.00f, 261.63f, 329.63f},
+                                {174.61f, 220.00f, 261.63f},
+                                {196.00f, 246.94f, 293.66f}};
+    const float bass[4] = {130.81f, 110.00f, 87.31f, 98.00f};
+    const float line[4][4] = {{784.0f, 659.3f, 523.3f, 659.3f},
+                              {659.3f, 523.3f, 440.0f, 523.3f},
+                              {698.5f, 523.3f, 440.0f, 523.3f},
+                              {587.3f, 493.9f, 392.0f, 493.9f}};
+    auto pad = [](float f, float length) {
+        return [f, length](float t) {
+            const float env = std::min(1.f, t / 0.5f) * std::clamp((length - t) / 0.9f, 0.f, 1.f);
+            return env * (std::sin(kTau * f * t) + 0.25f * std::sin(kTau * 2 * f * t) +
+                          0.15f * std::sin(kTau * 1.003f * f * t));
+        };
+    };
+    for (int c = 0; c < 4; ++c) {
+        const float at = c * kChord, length = kChord + 0.6f;  // each chord fades under the next
+        for (float f : chords[c])
+            clip.MixLooped(at, length, [g = pad(f, length)](float t) { return 0.16f * g(t); });
+        clip.MixLooped(at, length, [g = pad(bass[c], length)](float t) { return 0.22f * g(t); });
+        for (int n = 0; n < 4; ++n)
+            clip.MixLooped(at + n * kChord / 4, 1.6f,
+                           [f = line[c][n]](float t) { return 0.1f * Bell(t, f, 0.5f); });
+    }
+    return clip;
+}
+
 }  // namespace
 
 bool WriteSounds(const std::string& root) {
@@ -271,6 +311,7 @@ bool WriteSounds(const std::string& root) {
     ok &= effects[0].WriteWav(dir + "click.wav");
     ok &= CardThrow().Normalise(0.6f).WriteWav(dir + "card_throw.wav");
     ok &= LoseTune().Normalise(0.6f).WriteWav(dir + "lose.wav");
+    ok &= MusicLoop().Normalise(0.35f).WriteWav(dir + "music_loop.wav");
     if (!ok) std::cerr << "asset_maker: could not write the sounds in " << dir << "\n";
     return ok;
 }

@@ -7,11 +7,16 @@
 
 namespace fh {
 
-// No audio device: clips are named and recorded, never played.
+// No audio device: clips are named and recorded, never played; the music player keeps only the
+// name of its loop (Music()).
 class SilentAudio final : public Audio {
 public:
     SoundClip Load(const std::string& path) override;
     std::unique_ptr<AudioSource> CreateSource() override;
+
+protected:
+    void StartMusic(const SoundClip&) override {}
+    void HaltMusic() override {}
 };
 
 // A device for tests: every outside effect is recorded instead of happening.
@@ -20,14 +25,15 @@ public:
     explicit HeadlessDevice(std::string name) : name_(std::move(name)) {}
     std::string DeviceName() const override { return name_; }
     int PlatformNumber() const override { return 0; }
-    void Vibrate() override { ++vibrations; }
     void Share(const std::string& text, std::function<void(const std::string&)> done) override;
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
     void PickPicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
     void CapturePicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
 
-    int vibrations = 0;
     std::vector<std::string> shared, opened;
+
+protected:
+    void Buzz() override {}  // counted by Vibrate()
 
 private:
     std::string name_;

@@ -26,6 +26,11 @@ struct MixerApi {
     decltype(&Mix_Playing) playing = nullptr;
     decltype(&Mix_GetChunk) getChunk = nullptr;
     decltype(&Mix_Volume) volume = nullptr;
+    decltype(&Mix_LoadMUS_RW) loadMusRw = nullptr;
+    decltype(&Mix_FreeMusic) freeMusic = nullptr;
+    decltype(&Mix_PlayMusic) playMusic = nullptr;
+    decltype(&Mix_HaltMusic) haltMusic = nullptr;
+    decltype(&Mix_PlayingMusic) playingMusic = nullptr;
 };
 
 namespace {
@@ -39,17 +44,21 @@ const MixerApi* LoadMixer() {
     static const MixerApi* const api = []() -> const MixerApi* {
         static SharedLibrary library({"libSDL2_mixer-2.0.so.0", "libSDL2_mixer.so"});
         static MixerApi table;
-        const bool bound = library.Bind(table.init, "Mix_Init") && library.Bind(table.quit, "Mix_Quit") &&
-                           library.Bind(table.openAudio, "Mix_OpenAudio") &&
-                           library.Bind(table.closeAudio, "Mix_CloseAudio") &&
-                           library.Bind(table.allocateChannels, "Mix_AllocateChannels") &&
-                           library.Bind(table.loadWavRw, "Mix_LoadWAV_RW") &&
-                           library.Bind(table.freeChunk, "Mix_FreeChunk") &&
-                           library.Bind(table.playChannelTimed, "Mix_PlayChannelTimed") &&
-                           library.Bind(table.haltChannel, "Mix_HaltChannel") &&
-                           library.Bind(table.playing, "Mix_Playing") &&
-                           library.Bind(table.getChunk, "Mix_GetChunk") &&
-                           library.Bind(table.volume, "Mix_Volume");
+        const bool bound =
+            library.Bind(table.init, "Mix_Init") && library.Bind(table.quit, "Mix_Quit") &&
+            library.Bind(table.openAudio, "Mix_OpenAudio") &&
+            library.Bind(table.closeAudio, "Mix_CloseAudio") &&
+            library.Bind(table.allocateChannels, "Mix_AllocateChannels") &&
+            library.Bind(table.loadWavRw, "Mix_LoadWAV_RW") &&
+            library.Bind(table.freeChunk, "Mix_FreeChunk") &&
+            library.Bind(table.playChannelTimed, "Mix_PlayChannelTimed") &&
+            library.Bind(table.haltChannel, "Mix_HaltChannel") &&
+            library.Bind(table.playing, "Mix_Playing") && library.Bind(table.getChunk, "Mix_GetChunk") &&
+            library.Bind(table.volume, "Mix_Volume") && library.Bind(table.loadMusRw, "Mix_LoadMUS_RW") &&
+            library.Bind(table.freeMusic, "Mix_FreeMusic") &&
+            library.Bind(table.playMusic, "Mix_PlayMusic") &&
+            library.Bind(table.haltMusic, "Mix_HaltMusic") &&
+            library.Bind(table.playingMusic, "Mix_PlayingMusic");
         if (bound) return &table;
         LogWarning("no sound: SDL_mixer cannot be loaded (" + library.Error() + ")");
         return nullptr;
@@ -140,7 +149,35 @@ bool SdlAudio::Open() {
     return true;
 }
 
+void SdlAudio::StartMusic(const SoundClip& clip) {
+    HaltMusic();
+    MixerClip* held = HeldClip(clip);
+    if (!held || !Open()) return;
+    // The music streams from the clip's bytes, so they are held for as long as it plays.
+    SDL_RWops* source = SDL_RWFromConstMem(held->bytes.data(), int(held->bytes.size()));
+    Mix_Music* music = source ? mixer_->loadMusRw(source, 1) : nullptr;
+    if (!music) {
+        LogWarning("cannot play the music " + clip.name + ": " + SDL_GetError());
+        return;
+    }
+    if (mixer_->playMusic(music, -1) != 0) {
+        mixer_->freeMusic(music);
+        return;
+    }
+    music_ = music;
+    musicBytes_ = clip.data;
+}
+
+void SdlAudio::HaltMusic() {
+    if (!music_) return;
+    mixer_->haltMusic();
+    mixer_->freeMusic(static_cast<Mix_Music*>(music_));
+    music_ = nullptr;
+    musicBytes_.reset();
+}
+
 SdlAudio::~SdlAudio() {
+    HaltMusic();
     if (mixer_) {
         mixer_->haltChannel(-1);
         mixer_->closeAudio();
@@ -178,6 +215,10 @@ int SdlAudio::FreeChannel() {
     int before = channels_;
     channels_ = mixer_->allocateChannels(std::min(kMaxChannels, channels_ * 2));
     return channels_ > before ? before : -1;
+}
+
+bool SdlAudio::MusicPlaying() const {
+    return mixer_ && music_ && mixer_->playingMusic();
 }
 
 int SdlAudio::ChannelsPlaying() const {

@@ -12,7 +12,8 @@ struct MixerApi;
 // its decoders and the sound server's client cost a run nothing until then. Clips keep their file's
 // bytes and decode when first played. A device that cannot open is one warning, and every sound then
 // plays as silence. Each source plays on whichever mixer channel is free, at its own volume; the
-// mixer grows its channels when all are busy, up to a cap, and beyond it a sound is dropped.
+// mixer grows its channels when all are busy, up to a cap, and beyond it a sound is dropped. The
+// music loop plays on the mixer's music stream, apart from the channels.
 class SdlAudio final : public Audio {
 public:
     SdlAudio() = default;
@@ -29,10 +30,17 @@ public:
     // A free channel, growing the mixer when every one is busy; -1 when none can be had.
     int FreeChannel();
     int ChannelsPlaying() const;
+    bool MusicPlaying() const;
     const MixerApi* Mixer() const { return mixer_; }
+
+protected:
+    void StartMusic(const SoundClip& clip) override;
+    void HaltMusic() override;
 
 private:
     const MixerApi* mixer_ = nullptr;  // set once the device is open
+    void* music_ = nullptr;            // Mix_Music* of the loop playing
+    std::shared_ptr<void> musicBytes_;
     bool tried_ = false;
     bool subsystemStarted_ = false;
     int channels_ = 0;

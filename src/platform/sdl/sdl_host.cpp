@@ -41,7 +41,7 @@ public:
     DesktopDevice(std::string name, const Settings& settings) : name_(std::move(name)), settings_(settings) {}
     std::string DeviceName() const override { return name_; }
     int PlatformNumber() const override { return 3; }
-    void Vibrate() override { LogInfo("vibrate"); }
+    void Buzz() override { LogInfo("vibrate"); }
     void Share(const std::string& text, std::function<void(const std::string&)> done) override {
         // A desktop has no share sheet: the text goes to the clipboard.
         SDL_SetClipboardText(text.c_str());

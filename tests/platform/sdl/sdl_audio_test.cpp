@@ -99,6 +99,37 @@ TEST(SdlAudio, SourcesPlayTogetherAndStopTheirOwnSound) {
     EXPECT_EQ(audio.ChannelsPlaying(), 20);
 }
 
+TEST(SdlAudio, TheMusicLoopsApartFromTheEffectsUntilStopped) {
+    AudioDriver driver("dummy");
+    SdlAudio audio;
+    auto dir = std::filesystem::temp_directory_path() / ("fh_music_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SoundClip loop = audio.Load(WriteWav(dir / "loop.wav"));
+    std::ofstream(dir / "noise.wav") << "not a sound";
+    SoundClip noise = audio.Load((dir / "noise.wav").string());
+    std::filesystem::remove_all(dir);
+    std::vector<std::string> played;
+    audio.onPlayed = [&](const std::string& name) { played.push_back(name); };
+
+    audio.PlayMusic(loop);
+    if (!audio.IsOpen()) GTEST_SKIP() << "SDL has no dummy audio driver here";
+    EXPECT_TRUE(audio.MusicPlaying());
+    EXPECT_EQ(audio.Music(), "loop");
+    EXPECT_EQ(audio.ChannelsPlaying(), 0) << "the music takes no effect channel";
+    EXPECT_TRUE(played.empty()) << "the music is not an effect";
+    audio.PlayMusic(loop);  // again: replaced, still one loop
+    EXPECT_TRUE(audio.MusicPlaying());
+
+    audio.StopMusic();
+    EXPECT_FALSE(audio.MusicPlaying());
+    EXPECT_EQ(audio.Music(), "");
+    audio.StopMusic();  // twice is nothing
+
+    audio.PlayMusic(noise);  // a file that does not decode is silence, not a failure
+    EXPECT_FALSE(audio.MusicPlaying());
+    audio.PlayMusic(loop);  // and what plays when the player dies stops with it
+}
+
 TEST(SdlAudio, WithoutADeviceEverythingIsSilentAndNothingFails) {
     AudioDriver driver("no-such-driver");
     SdlAudio audio;
@@ -114,6 +145,9 @@ TEST(SdlAudio, WithoutADeviceEverythingIsSilentAndNothingFails) {
     source->Play(SoundClip{"foreign", std::make_shared<int>(7)});  // another binding's clip
     source->Stop();
     EXPECT_EQ(told, 2);
+    audio.PlayMusic(clip);
+    EXPECT_FALSE(audio.MusicPlaying());
+    audio.StopMusic();
 }
 
 }  // namespace fh::test

@@ -1,0 +1,34 @@
+// The update check costs the start nothing: the HTTP library loads only after the lobby's first
+// frame is on the screen, even with a manifest to fetch.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "e2e/game_process.h"
+#include "manifest_server.h"
+
+namespace fh::test {
+
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
+TEST(WindowedUpdate, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrame) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ManifestServer server;
+    server.Set("/manifest", ManifestServer::Answer(R"({"version":"1.4.0","url":"https://example.com/get"})"));
+    TempDir dir;
+    const std::string config = dir.Path() + "/config.json";
+    std::ofstream(config) << nlohmann::json{{"update_manifest_url", server.Url("/manifest")}}.dump();
+    // The dynamic loader tells on standard error when it starts each library.
+    setenv("LD_DEBUG", "files", 1);
+    FinishedRun run = RunToExit({"--log-first-frame", "--data-dir", dir.Path(), "--config", config}, 5);
+    unsetenv("LD_DEBUG");
+    const std::string& log = run.standardError;
+    const auto lobby = log.find("first frame of Dashboard presented");
+    const auto curl = log.find("libcurl");  // its first mention is its loading
+    ASSERT_NE(lobby, std::string::npos) << log.substr(0, 2000);
+    ASSERT_NE(curl, std::string::npos) << "the check ran";
+    EXPECT_LT(lobby, curl);
+    EXPECT_EQ(server.Requests(), 1);
+}
+
+}  // namespace fh::test
