@@ -11,6 +11,8 @@
 #include "platform/store.h"
 #include "progression/level_manager.h"
 #include "progression/level_up_popup.h"
+#include "progression/achivement_ui.h"
+#include "progression/profile_script.h"
 #include "screens/alert_ui.h"
 #include "screens/rate_us.h"
 #include "screens/rules_script.h"
@@ -106,6 +108,40 @@ void InstallLevels(Runtime& runtime) {
     };
 }
 
+// The profile screen and its achievements ladder, with the lobby's badge, refresh and the video.
+void BindProfileScreen() {
+    LobbyLinks::Get().screens["profile"] = {
+        [](Node& layer) {
+            LobbyLinks& links = LobbyLinks::Get();
+            ProfileHooks hooks;
+            hooks.refreshLobby = [] {
+                if (!Dashboard::Inst) return false;
+                Dashboard::Inst->SetDashBoardData();
+                return true;
+            };
+            hooks.levelBadge = [] {
+                return Dashboard::Inst ? Dashboard::Inst->levelBedge->Image().picture : Picture{};
+            };
+            hooks.centreRef = [] { return Dashboard::Inst ? Dashboard::Inst->centerScreenRef : Vec2{}; };
+            // Without an adapter no video can ever be shown: the camera and gallery stay open.
+            hooks.unlockedWithoutVideo = [] { return AdNetworkManager::Inst == nullptr; };
+            hooks.rewardedVideoReady = links.rewardedVideoReady;
+            hooks.showRewardedVideo = links.showRewardedVideo;
+            hooks.setRewardCallback = links.setRewardCallback;
+            ProfileScript::Open(layer, std::move(hooks));
+        },
+        [] { return ProfileScript::Inst != nullptr; },
+        [] {
+            if (ProfileScript::Inst) ProfileScript::Inst->Close();
+        },
+    };
+    AchivementUI::badge = [](int band) {
+        Dashboard* lobby = Dashboard::Inst;
+        if (!lobby || band < 0 || band >= int(lobby->levelIcons.size())) return Picture{};
+        return lobby->levelIcons[std::size_t(band)];
+    };
+}
+
 // The settings screens, the rules pages, rate-us and the update check, bound where they open.
 void BindSettingsScreens(Runtime& runtime) {
     LobbyLinks& lobby = LobbyLinks::Get();
@@ -169,6 +205,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     InstallLevels(runtime);
     runtime.LoadScene("Splash");
     BindSettingsScreens(runtime);
+    BindProfileScreen();
 
     AutomationGameHooks hooks;
     hooks.fillSnapshot = [&runtime](nlohmann::ordered_json& s) {

@@ -85,7 +85,7 @@ Automation::Automation(Runtime& runtime, AutomationHost& host, std::function<voi
         {"clock", &Automation::Clock},       {"network", &Automation::Network},
         {"advance", &Automation::Advance},   {"screenshot", &Automation::Screenshot},
         {"setstore", &Automation::SetStore}, {"deletestore", &Automation::DeleteStore},
-        {"quit", &Automation::Quit},
+        {"quit", &Automation::Quit},         {"pick", &Automation::Pick},
     };
     for (auto [name, own] : kOwn)
         AddCommand(name, [own = own](Automation& a, const Json& command) { (a.*own)(command); });
@@ -289,6 +289,17 @@ void Automation::Key(const Json& command) {
 void Automation::Text(const Json& command) {
     if (!command.contains("text") || !command["text"].is_string()) return Fail("missing \"text\"");
     if (!runtime_.GetInput().TypeText(command["text"], true)) return Fail("no text input has the focus");
+    Answer();
+}
+
+void Automation::Pick(const Json& command) {
+    const bool cancel = command.contains("cancel") && command["cancel"] == true;
+    const bool path = command.contains("path") && command["path"].is_string();
+    if (cancel == path) return Fail("pick needs \"path\" (a file) or \"cancel\":true");
+    Device& device = *runtime_.GetServices().device;
+    if (!device.PictureWaiting()) return Fail("no picture request waits");
+    device.AnswerPicture(path ? std::optional<std::string>(command["path"].get<std::string>())
+                              : std::nullopt);
     Answer();
 }
 

@@ -80,6 +80,7 @@ private:
     void Drag(const Json& command);
     void Key(const Json& command);
     void Text(const Json& command);
+    void Pick(const Json& command);
     void NodeInfo(const Json& command);
     void Clock(const Json& command);
     void Network(const Json& command);

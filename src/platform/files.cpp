@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "platform/log.h"
 
@@ -124,10 +126,14 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
+    return ReadFile(path, std::numeric_limits<std::size_t>::max());
+}
+
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes) {
     int fd = OpenRegular(path, O_RDONLY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || std::uintmax_t(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
@@ -142,6 +148,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
             return std::nullopt;
         }
         if (n == 0) break;
+        if (size_t(n) > maxBytes - data.size()) {
+            ::close(fd);
+            return std::nullopt;
+        }
         data.append(buffer, size_t(n));
     }
     ::close(fd);

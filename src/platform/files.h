@@ -25,6 +25,9 @@ bool FileExists(const std::string& path);
 // The whole file, or nullopt when it is missing, unreadable or not a regular file (a FIFO or a
 // device in its place is never waited on).
 std::optional<std::string> ReadFile(const std::string& path);
+// The same for a file of outside origin: nullopt, nothing read, when it is larger than `maxBytes`
+// (and, should it grow meanwhile, once more than that has come).
+std::optional<std::string> ReadFile(const std::string& path, std::size_t maxBytes);
 // True when `path` is a regular file of exactly these bytes: a write that would change nothing
 // can be skipped (and its syncs with it).
 bool FileHolds(const std::string& path, std::string_view bytes);

@@ -38,6 +38,29 @@ std::string TruncateCodePoints(const std::string& s, int max) {
         if ((s[i] & 0xC0) != 0x80 && seen++ == max) return s.substr(0, i);
     return s;
 }
+
+// A text input holds one line of printable text: control characters (line breaks, tabs, the C1
+// range) and the Unicode line and paragraph separators are dropped, however they come in.
+std::string WithoutControls(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) continue;
+        if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+            i += 2;
+            continue;
+        }
+        out += char(c);
+    }
+    return out;
+}
 }  // namespace
 
 Node* Input::HitTest(Vec2 screen) const {
@@ -125,7 +148,7 @@ bool Input::Wheel(Vec2 screen, float notches) {
 bool Input::TypeText(const std::string& text, bool confirm) {
     if (!focused_) return false;
     TextInputPart& input = focused_->TextInput();
-    input.text = TruncateCodePoints(text, input.maxLength);
+    input.text = TruncateCodePoints(WithoutControls(text), input.maxLength);
     if (Runtime* rt = Runtime::TryGet()) rt->RequestRedraw();
     if (confirm) {
         focused_ = nullptr;
@@ -133,6 +156,14 @@ bool Input::TypeText(const std::string& text, bool confirm) {
         if (auto fn = input.onSubmit) fn(input.text);
     }
     return true;
+}
+
+void Input::Focus(Node* textInput) {
+    if (textInput && !textInput->textInput()) textInput = nullptr;
+    if (focused_ && focused_ != textInput) focused_->TextInput().focused = false;
+    focused_ = textInput;
+    if (focused_) focused_->TextInput().focused = true;
+    if (Runtime* rt = Runtime::TryGet()) rt->RequestRedraw();
 }
 
 void Input::Backspace() {

@@ -27,6 +27,8 @@ public:
     bool TypeText(const std::string& text, bool confirm);
     void Backspace();
     Node* FocusedTextInput() const { return focused_; }
+    // Gives a text input the focus for typing, as a tap on it would (null: none has it).
+    void Focus(Node* textInput);
 
     // The top-most node under the point that takes input or blocks it, or null.
     Node* HitTest(Vec2 screen) const;

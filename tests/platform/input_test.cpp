@@ -114,6 +114,33 @@ TEST_F(InputTest, SliderFollowsTheDragAndTextInputTakesFocus) {
     EXPECT_EQ(submitted, "Misèr");  // cut by code points, never inside a letter
 }
 
+// However a text comes in (typed a piece at a time, pasted, sent whole), no control character
+// enters the field, and the length counts what is kept.
+TEST_F(InputTest, ControlCharactersNeverEnterATextInput) {
+    Node* field = scene->AddChild("name");
+    field->size = {300, 50};
+    field->TextInput().maxLength = 6;
+    std::string submitted;
+    field->TextInput().onSubmit = [&](const std::string& s) { submitted = s; };
+    struct Case {
+        std::string sent, kept;
+    };
+    for (const Case& c :
+         {Case{"Ann\nBob", "AnnBob"}, Case{"a\tb\r\nc", "abc"}, Case{"\n\n\n", ""},
+          Case{std::string("x\0y", 3), "xy"}, Case{"del\x7F!", "del!"}, Case{"é\u0085è\u009Fà", "éèà"},
+          Case{"line\u2028two\u2029", "linetw"}, Case{"\x1B[31mred", "[31mre"}, Case{"  ♠ ♥  ", "  ♠ ♥ "}}) {
+        SCOPED_TRACE(c.sent);
+        Tap(LayoutToScreen({0, 0}));
+        ASSERT_TRUE(input().TypeText(c.sent, true));
+        EXPECT_EQ(submitted, c.kept);
+    }
+    // Typed a piece at a time, as a window's text events come.
+    Tap(LayoutToScreen({0, 0}));
+    field->TextInput().text.clear();
+    for (const char* piece : {"A", "\t", "b", "\n"}) input().TypeText(field->TextInput().text + piece, false);
+    EXPECT_EQ(field->TextInput().text, "Ab");
+}
+
 TEST_F(InputTest, BackKeyGoesToTheTopMostScreenOnly) {
     std::vector<std::string> backs;
     Node* first = scene->AddChild("first");

@@ -27,10 +27,18 @@ public:
     int PlatformNumber() const override { return 0; }
     void Share(const std::string& text, std::function<void(const std::string&)> done) override;
     void OpenAddress(const std::string& address) override { opened.push_back(address); }
-    void PickPicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
-    void CapturePicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
+    // Both wait for the protocol's `pick`; the last request is kept for tests to read.
+    void PickPicture(const PictureRequest& request, PictureAnswer done) override {
+        lastPictureRequest = request;
+        WaitForPicture(std::move(done));
+    }
+    void CapturePicture(const PictureRequest& request, PictureAnswer done) override {
+        lastPictureRequest = request;
+        WaitForPicture(std::move(done));
+    }
 
     std::vector<std::string> shared, opened;
+    PictureRequest lastPictureRequest;
 
 protected:
     void Buzz() override {}  // counted by Vibrate()

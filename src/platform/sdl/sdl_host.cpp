@@ -48,27 +48,19 @@ public:
         if (done) done("shared");
     }
     void OpenAddress(const std::string& address) override { OpenAddressOnDesktop(address, settings_); }
-    void PickPicture(std::function<void(std::optional<Picture>)> done) override {
+    void PickPicture(const PictureRequest&, PictureAnswer done) override {
         // Answered by the next picture file dropped on the window.
-        pendingPick_ = std::move(done);
+        WaitForPicture(std::move(done));
         LogInfo("drop a picture file on the window to choose it");
     }
-    void CapturePicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
+    // A desktop has no camera.
+    void CapturePicture(const PictureRequest&, PictureAnswer done) override { done(std::nullopt); }
 
-    void FileDropped(const std::string& path) {
-        auto pick = std::exchange(pendingPick_, nullptr);
-        if (!pick) return;
-        std::optional<Picture> picture;
-        if (auto bytes = ReadFile(path))
-            if (auto pixels = DecodeImage(*bytes))
-                picture = Picture("gallery", std::make_shared<const PixelData>(std::move(*pixels)));
-        pick(picture);
-    }
+    void FileDropped(const std::string& path) { AnswerPicture(path); }
 
 private:
     std::string name_;
     const Settings& settings_;
-    std::function<void(std::optional<Picture>)> pendingPick_;
 };
 
 void LogFirstFrame(const std::string& scene) {

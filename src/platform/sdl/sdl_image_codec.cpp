@@ -36,6 +36,12 @@ const ImageApi* LoadSdlImage() {
 
 std::optional<PixelData> DecodeOther(const std::string& bytes) {
     if (bytes.size() > size_t(INT32_MAX)) return std::nullopt;
+    // libjpeg allocates the whole surface from the frame header, so the header's size is judged
+    // before it is asked to decode.
+    if (LooksLikeJpeg(bytes)) {
+        auto size = JpegSize(bytes);
+        if (!size || size->width > kMaxPictureSide || size->height > kMaxPictureSide) return std::nullopt;
+    }
     const ImageApi* image = LoadSdlImage();
     SDL_RWops* rw = image ? SDL_RWFromConstMem(bytes.data(), int(bytes.size())) : nullptr;
     if (!rw) return std::nullopt;
