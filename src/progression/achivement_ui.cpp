@@ -79,6 +79,9 @@ AchivementUI::AchivementUI() : Popup("AchivementUI", Inst, this), progress_(Band
         ->Text()
         .bold = true;
 
+    AddLabel(*popup, "winsText", "Games won: " + FormatNumber(Wins()), look::kBody, {0, kPanel.y / 2 - 84},
+             {500, 30}, {1, 1, 1, 0.8f});
+
     // The slider's value at each band's target, so that the drawn bar reaches a band's row as the
     // band is reached.
     float sum = 0;
@@ -145,7 +148,7 @@ AchivementUI::AchivementUI() : Popup("AchivementUI", Inst, this), progress_(Band
         name->Text().align = HAlign::Left;
         name->Text().wrap = false;
         name->Text().bold = true;
-        AddLabel(*row, "wins", "wins", look::kSmall, {-14, -1}, {80, 30}, {1, 1, 1, 0.6f})->Text().align =
+        AddLabel(*row, "unit", "wins", look::kSmall, {-14, -1}, {80, 30}, {1, 1, 1, 0.6f})->Text().align =
             HAlign::Left;
         Node* chip = row->AddChild("chip");
         chip->position = {92, 0};

@@ -23,12 +23,13 @@ namespace fh {
 ProfileScript* ProfileScript::Inst = nullptr;
 
 namespace {
-constexpr Vec2 kBody{1160, 520};
+constexpr Vec2 kBody{1160, 522};
 constexpr float kCardX = -330, kStatsX = 232;
 constexpr float kPictureSide = 150;
 constexpr int kNameLength = 16;
 constexpr int kPictureSize = 128;
-constexpr TextFit kNameFit{30, 18}, kChipsFit{30, 18}, kValueFit{look::kBody, 14};
+constexpr TextFit kNameFit{30, 18}, kChipsFit{30, 18}, kValueFit{look::kBody, 14},
+    kTargetFit{look::kBody, 14};
 const Color kCard = Color::Rgb(0x243042);
 const Color kPencil = Color::Rgb(0x3A4556), kConfirm = Color::Rgb(0x2F7D4F);
 int serials = 0;
@@ -226,19 +227,20 @@ void ProfileScript::BuildBody() {
     EditButton->Button().onClick = [click] { click("nameEdit"); };
     AddLabel(*EditButton, "label", "✎", 24, {0, 1}, EditButton->size, {1, 1, 1, 1})->Text().bold = true;
 
-    Node* chip = AddBox(*card, "chip", {-112, -52}, {30, 30}, look::kGold, 15);
+    Node* chip = AddBox(*card, "chip", {-122, -52}, {30, 30}, look::kGold, 15);
     AddBox(*chip, "inner", {0, 0}, {18, 18}, look::kGoldDeep, 9);
-    ChipsText = AddFittedLabel(*card, "ChipsText", "", kChipsFit, {30, -52}, {250, 40}, look::kGold, true);
+    ChipsText = AddFittedLabel(*card, "ChipsText", "", kChipsFit, {30, -52}, {260, 40}, look::kGold, true);
+    ChipsText->Text().align = HAlign::Left;
 
     levelBedge = card->AddChild("levelBedge");
     levelBedge->position = {-170, -130};
     levelBedge->size = {56, 56};
     AddLabel(*levelBedge, "level", "1", look::kBody, {0, 0}, levelBedge->size, {1, 1, 1, 1})->Text().bold =
         true;
-    AddLabel(*card, "levelCaption", "Next level", look::kSmall, {-10, -106}, {230, 22}, {1, 1, 1, 0.7f})
+    AddLabel(*card, "levelCaption", "Next level", look::kSmall, {-30, -106}, {190, 22}, {1, 1, 1, 0.7f})
         ->Text()
         .align = HAlign::Left;
-    Node* track = AddBox(*card, "progressTrack", {-10, -132}, {230, 16}, {0, 0, 0, 0.5f}, 8);
+    Node* track = AddBox(*card, "progressTrack", {-30, -132}, {190, 16}, {0, 0, 0, 0.5f}, 8);
     ProgressBar = AddBox(*track, "ProgressBar", {0, 0}, track->size, look::kGold, 8);
     ProgressBar->Image().fill = FillMethod::Horizontal;
     levelTargetText =
@@ -328,7 +330,7 @@ void ProfileScript::SetProfiledata() {
     levelBedge->Child("level")->Text().text = std::to_string(band + 1);
 
     const ProfileNumbers numbers = ProfileNumbersOf(stats);
-    levelTargetText->Text().text = numbers.levelTarget;
+    SetFittedText(*levelTargetText, numbers.levelTarget, kTargetFit);
     SetFittedText(*GamePlayText, numbers.played, kValueFit);
     SetFittedText(*GameWonText, numbers.won, kValueFit);
     SetFittedText(*successRateText, numbers.successRate, kValueFit);
