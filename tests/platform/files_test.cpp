@@ -80,6 +80,26 @@ TEST_F(FilesTest, FileHoldsOnlyTheSameBytesOfARegularFile) {
     EXPECT_FALSE(FileHolds(dir_ + "/folder", ""));
 }
 
+// A file of outside origin larger than its cap is refused from its size, before it is read: a
+// 40 MB sparse file takes no memory to refuse.
+TEST_F(FilesTest, ACappedReadRefusesALargerFileFromItsSize) {
+    const std::string path = dir_ + "/photo";
+    ASSERT_TRUE(WriteFileAtomic(path, "12345678"));
+    struct Case {
+        std::size_t cap;
+        bool read;
+    };
+    for (Case c : {Case{8, true}, Case{9, true}, Case{7, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.cap);
+        EXPECT_EQ(ReadFile(path, c.cap).has_value(), c.read);
+    }
+    const std::string sparse = dir_ + "/huge";
+    ASSERT_TRUE(WriteFileAtomic(sparse, "x"));
+    ASSERT_EQ(truncate(sparse.c_str(), 40L << 20), 0);
+    EXPECT_FALSE(ReadFile(sparse, 32u << 20).has_value());
+    EXPECT_EQ(ReadFile(sparse)->size(), std::size_t(40) << 20);  // uncapped, it is read whole
+}
+
 TEST_F(FilesTest, FailedWriteLeavesNoTemporaryBehind) {
     // A non-empty folder cannot be renamed over; a file cannot be a parent.
     const std::string folder = dir_ + "/folder";

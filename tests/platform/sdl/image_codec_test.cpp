@@ -3,6 +3,9 @@
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "platform/shared_library.h"
 
 #include <filesystem>
 #include <fstream>
@@ -57,7 +60,105 @@ std::string LyingPng(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
+// A JPEG's opening up to its frame header, as a camera writes it: the picture data would follow.
+std::string JpegHeader(int width, int height, bool progressive = false) {
+    std::string j = {'\xFF', '\xD8'};
+    auto segment = [&](int marker, const std::string& body) {
+        const std::size_t length = body.size() + 2;
+        j += {'\xFF', char(marker), char(length >> 8), char(length & 0xFF)};
+        j += body;
+    };
+    segment(0xE0, std::string("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+    segment(0xDB, std::string(65, '\x10'));  // a quantisation table
+    segment(0xC4, std::string(29, '\x01'));  // a Huffman table: not a frame, though C4 is among them
+    segment(progressive ? 0xC2 : 0xC0,
+            std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8), char(width & 0xFF), 3, 1,
+                        0x22, 0, 2, 0x11, 1, 3, 0x11, 1});
+    return j;
+}
+
+// A real JPEG of the pixels, written by SDL_image (opened as the game opens it).
+std::string Jpeg(const PixelData& p) {
+    static SharedLibrary library({"libSDL2_image-2.0.so.0", "libSDL2_image.so"});
+    int (*save)(SDL_Surface*, SDL_RWops*, int, int) = nullptr;
+    if (!library.Bind(save, "IMG_SaveJPG_RW")) return {};
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(p.rgba.data()), p.width, p.height, 32, p.width * 4, SDL_PIXELFORMAT_RGBA32);
+    std::string bytes(1 << 20, '\0');
+    SDL_RWops* rw = SDL_RWFromMem(bytes.data(), int(bytes.size()));
+    const bool saved = save(surface, rw, 0, 90) == 0;
+    bytes.resize(saved ? std::size_t(SDL_RWtell(rw)) : 0);
+    SDL_RWclose(rw);
+    SDL_FreeSurface(surface);
+    return bytes;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 }  // namespace
+
+TEST(ImageCodec, AJpegsSizeIsReadFromItsFrameHeader) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::pair<int, int>> size;
+    };
+    const std::string baseline = JpegHeader(300, 200);
+    const Case cases[] = {
+        {"baseline", baseline, std::pair{300, 200}},
+        {"progressive", JpegHeader(12000, 9000, true), std::pair{12000, 9000}},
+        {"fill bytes before a marker", std::string("\xFF\xD8\xFF\xFF") + baseline.substr(3),
+         std::pair{300, 200}},
+        {"cut inside the frame header", baseline.substr(0, baseline.size() - 12), std::nullopt},
+        {"cut inside a segment", baseline.substr(0, 30), std::nullopt},
+        {"the data before any frame", std::string("\xFF\xD8\xFF\xDA\0\x02", 6), std::nullopt},
+        {"the end before any frame", std::string("\xFF\xD8\xFF\xD9", 4), std::nullopt},
+        {"a length below its own two bytes", std::string("\xFF\xD8\xFF\xE0\0\x01", 6), std::nullopt},
+        {"no marker where one must be", std::string("\xFF\xD8\xFF\xE0\0\x02\x12\x34", 8), std::nullopt},
+        {"a PNG", *EncodePng(PixelData{1, 1, {1, 2, 3, 4}}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto size = JpegSize(c.bytes);
+        ASSERT_EQ(size.has_value(), c.size.has_value());
+        if (size) {
+            EXPECT_EQ(std::pair(size->width, size->height), *c.size);
+        }
+    }
+}
+
+// A photo is a JPEG or a PNG of any size: one whose header claims more than the largest side is
+// refused before its decoder allocates a pixel, so memory stays where it was.
+TEST(ImageCodec, AnOversizedJpegOrPngIsRefusedFromItsHeaderWithoutItsPixels) {
+    UseSdlImageForOtherFormats();
+    const PixelData small{40, 30, std::vector<std::uint8_t>(40 * 30 * 4, 120)};
+    const std::string real = Jpeg(small);
+    ASSERT_FALSE(real.empty());
+    auto decoded = DecodeImage(real);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, 40);
+    EXPECT_EQ(decoded->height, 30);
+
+    // The real picture's frame header rewritten to claim 12000 × 12000 (576 MB of pixels).
+    std::string huge = real;
+    for (std::size_t i = 2; i + 9 < huge.size(); ++i)
+        if (std::uint8_t(huge[i]) == 0xFF &&
+            (std::uint8_t(huge[i + 1]) == 0xC0 || std::uint8_t(huge[i + 1]) == 0xC2)) {
+            huge[i + 5] = huge[i + 7] = char(12000 >> 8);
+            huge[i + 6] = huge[i + 8] = char(12000 & 0xFF);
+            break;
+        }
+    ASSERT_EQ(JpegSize(huge)->width, 12000);
+    const long before = PeakKilobytes();
+    EXPECT_FALSE(DecodeImage(huge).has_value());
+    EXPECT_FALSE(DecodeImage(JpegHeader(kMaxPictureSide + 1, 10)).has_value());
+    EXPECT_FALSE(DecodeImage(LyingPng(12000, 12000)).has_value());
+    EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+}
 
 TEST(ImageCodec, PicturesAboveTheLargestSideAreRefusedFromTheirHeader) {
     struct Case {
