@@ -358,6 +358,7 @@ void ProfileScript::OnEditButtonClick(const std::string& id) {
         PlaySound0();
         ProfileSelectPopup->active = true;
         ProfileSelectPopup->OpacityGroup().alpha = 0;
+        ProfileSelectPopup->OpacityGroup().interactable = true;
         panelOpen_ = true;
         Invoke("openPanel", 0.2, [this] { OpenPanel(); });
     } else if (id == "achivement") {
@@ -420,6 +421,8 @@ void ProfileScript::ClosePanel(bool sound) {
     if (!panelOpen_) return;
     if (sound) PlaySound0();
     panelOpen_ = false;
+    // The fading panel lets taps through to the screen beneath.
+    ProfileSelectPopup->OpacityGroup().interactable = false;
     CancelInvoke("openPanel");
     ProfileSelectPopup->KillTweens();
     UploadProfilePopup->KillTweens();

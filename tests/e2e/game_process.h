@@ -25,6 +25,7 @@ public:
     // Waits for the exit code with standard input left open (-1 when it had to be killed).
     int WaitForExit(double timeoutSeconds = 30);
     void Signal(int signal);
+    int Pid() const { return pid_; }
 
     // The same, expecting "ok":true (a test failure otherwise), for the common commands.
     nlohmann::json Ok(const nlohmann::json& command);
