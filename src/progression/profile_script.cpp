@@ -353,6 +353,7 @@ void ProfileScript::ShowUnlocked(bool unlocked) {
 void ProfileScript::OnEditButtonClick(const std::string& id) {
     if (IsClosing()) return;
     if (id == "nameEdit") {
+        PlaySound0();
         ToggleNameEditing();
     } else if (id == "picEdit") {
         PlaySound0();
