@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/games_binding.h"
 #include "app/splash.h"
 #include "core/gs.h"
 #include "lobby/lobby_scene.h"
@@ -11,7 +12,10 @@
 namespace fh {
 
 AutomationGameHooks InstallGame(Runtime& runtime) {
-    runtime.RegisterScene("Splash", [](Node& scene) { scene.AddChild<Splash>(); });
+    runtime.RegisterScene("Splash", [&runtime](Node& scene) {
+        scene.AddChild<Splash>();
+        BindGamesService(runtime);  // beside GS, which the splash has made
+    });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
     runtime.LoadScene("Splash");
@@ -24,8 +28,10 @@ AutomationGameHooks InstallGame(Runtime& runtime) {
             alerts.push_back({{"title", a->title->Text().text}, {"msg", a->msg->Text().text}});
         s["alerts"] = alerts;
         s["table"] = TableSnapshot();
+        s["games"] = GamesSnapshot();
     };
     AddTableCommands(hooks);
+    AddGamesCommands(hooks);
     return hooks;
 }
 
