@@ -1,5 +1,8 @@
 #include "services/leaderboard_panel.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "core/gs.h"
 #include "core/helpers.h"
 #include "platform/tween.h"
@@ -10,12 +13,16 @@ namespace fh {
 LeaderboardPanel* LeaderboardPanel::Inst = nullptr;
 
 namespace {
-constexpr Vec2 kBox{720, 560};
-constexpr float kRowHeight = 36;
+constexpr float kWidth = 720, kRowHeight = 36;
 constexpr std::size_t kRows = 10;
+// Tall enough for its rows (three at the least), the title above and the button below.
+Vec2 BoxFor(std::size_t rows) {
+    return {kWidth, 280 + float(std::clamp<std::size_t>(rows, 3, kRows)) * kRowHeight};
+}
 }  // namespace
 
 LeaderboardPanel::LeaderboardPanel(const std::vector<Row>& rows) : Popup("Leaderboard", Inst, this) {
+    const Vec2 kBox = BoxFor(rows.size());
     _blurBG->Image().tint.a = 0;
     _blurBG->DOFade(look::kBackdrop.a, 0.3);
     _rect = AddPanel(*this, "_rect", kBox);
@@ -26,11 +33,23 @@ LeaderboardPanel::LeaderboardPanel(const std::vector<Row>& rows) : Popup("Leader
     title->Text().bold = true;
     AddLabel(*_rect, "subtitle", "Chips · all time", look::kSmall, {0, kBox.y / 2 - 84}, {kBox.x - 60, 24});
 
-    const float top = kBox.y / 2 - 130;
+    const float top = kBox.y / 2 - 160;
+    Node* heads = _rect->AddChild("heads");
+    heads->position = {0, top + kRowHeight};
+    const Color quiet{1, 1, 1, 0.6f};
+    for (auto [name, text, x, align] : {std::tuple{"rank", "#", -kBox.x / 2 + 80, HAlign::Center},
+                                        std::tuple{"score", "Chips", -40.f, HAlign::Left},
+                                        std::tuple{"when", "Reported", kBox.x / 2 - 160, HAlign::Right}}) {
+        Node* head = AddLabel(*heads, name, text, look::kSmall, {x, 0},
+                              {x < 0 && x > -100 ? 260.f : 220.f, 24}, quiet);
+        head->Text().align = align;
+        head->Text().wrap = false;
+        if (align == HAlign::Center) head->size.x = 50;
+    }
     Node* list = _rect->AddChild("rows");
     if (rows.empty())
-        AddLabel(*list, "empty", "No scores yet. Play a table and come back!", look::kBody, {0, top - 120},
-                 {kBox.x - 80, 60});
+        AddLabel(*list, "empty", "No scores yet. Play a table and come back!", look::kBody,
+                 {0, top - kRowHeight}, {kBox.x - 80, 60});
     for (std::size_t i = 0; i < rows.size() && i < kRows; ++i) {
         const float y = top - float(i) * kRowHeight;
         Node* row = list->AddChild("row_" + std::to_string(i));
