@@ -219,7 +219,7 @@ TEST_F(GamesTest, SignedOutTheLeaderboardCallsDoNothing) {
     manager->WriteUpdateData();
     manager->AuthenticateANDShowLeaderboard();
     Advance(5);
-    EXPECT_EQ(games->Snapshot()["scores"], nlohmann::json::array());
+    EXPECT_EQ(games->Snapshot()["scores"], nlohmann::ordered_json::array());
     EXPECT_FALSE(InCloud());
     EXPECT_EQ(Toasts(), std::vector<std::string>{"Leaderboard not available. Please try again later"});
     EXPECT_EQ(LeaderboardPanel::Inst, nullptr);
@@ -229,7 +229,7 @@ TEST_F(GamesTest, TheLeaderboardPanelShowsTheBestScoresFirst) {
     SignIn();
     for (double chips : {51000.6, 77000.9, 23000.0}) manager->AuthenticateANDReport(chips);
     Advance(2);
-    EXPECT_EQ(games->Snapshot()["scores"], nlohmann::json::parse("[51000,77000,23000]"));
+    EXPECT_EQ(games->Snapshot()["scores"], nlohmann::ordered_json::parse("[51000,77000,23000]"));
     manager->AuthenticateANDShowLeaderboard();
     ASSERT_NE(LeaderboardPanel::Inst, nullptr);
     EXPECT_EQ(runtime->ScreenNames().back(), "Leaderboard");
