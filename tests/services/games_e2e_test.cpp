@@ -200,6 +200,29 @@ TEST(GamesE2E, OfflineTheFirstLobbyDoesNotSignIn) {
     EXPECT_FALSE(Has(state["toasts"], kRefusedToast));
 }
 
+TEST(GamesE2E, ADeclinedSignInIsNotStartedAgain) {
+    TempDir data, cloud;
+    {
+        GameProcess game(Args(data, cloud));
+        json lobby = ToLobby(game, {{"installed", true}, {"signIn", "cancel"}});
+        EXPECT_TRUE(Has(lobby["toasts"], kRefusedToast));  // the answer took its second
+        game.Tap("footer_3");
+        game.Advance(0.6);
+        game.Tap("AlertUI/_rect/gcancel");
+        game.Advance(1);
+        json state = game.State();
+        EXPECT_EQ(state["store"]["playgames"], 0);
+        EXPECT_TRUE(state["alerts"].empty());
+        EXPECT_EQ(game.CloseAndWait(), 0);
+    }
+    GameProcess game(Args(data, cloud));
+    ToLobby(game, {{"installed", true}, {"signIn", "succeed"}});
+    game.Advance(5);
+    json state = game.State();
+    EXPECT_FALSE(state["games"]["signedIn"]);
+    EXPECT_TRUE(state["games"]["saves"].empty());
+}
+
 TEST(GamesE2E, ARestoreWhileATableIsSeatedKeepsOneRecord) {
     TempDir a, b, cloud;
     StoreFortyGames(a, cloud);
