@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/settings.h"
 #include "services/save_data.h"
 
 namespace fh {
@@ -80,7 +81,9 @@ int RunSaveDataCommand(int argc, char** argv) {
     }
     if (args[0] == "write") {
         std::vector<std::string> plain;
-        std::string library = kDefaultSaveLibrary;
+        // The library the game itself names, unless told otherwise.
+        std::string library = Settings::Load(Settings::ShippedDefaultsPath())
+                                  .GetString("nrbf_library_name", kDefaultSaveLibrary);
         for (std::size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "--library") {
                 if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))

@@ -252,3 +252,50 @@ TEST(GamesE2E, ARestoreWhileATableIsSeatedKeepsOneRecord) {
 }
 
 }  // namespace fh::test
+
+namespace fh::test {
+
+TEST(SaveDataCommand, ExitCodesAndReasons) {
+    TempDir dir;
+    const std::string json = dir.Path() + "/save.json", bin = dir.Path() + "/save.bin",
+                      junk = dir.Path() + "/junk";
+    ASSERT_TRUE(WriteFileAtomic(json, R"({"myInfo":{"username":"Kim","chip":"NaN"}})"));
+    ASSERT_TRUE(WriteFileAtomic(junk, "not a save"));
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* reason;  // a part of standard error
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"savedata", "write", json, bin}, 0, ""},
+             {{"savedata", "read", bin}, 0, ""},
+             {{"savedata", "write", R"({"myInfo":{"id":1}})", bin, "--library", "Other, Version=1.0.0.0"},
+              0,
+              ""},
+             {{"savedata", "read", dir.Path() + "/missing"}, 1, "cannot be read"},
+             {{"savedata", "read", junk}, 1, "does not start with a header"},
+             {{"savedata", "write", R"({"myInfo":{"chips":1}})", bin}, 1, "myInfo.chips is not a field"},
+             {{"savedata", "write", "{not json", bin}, 1, "is not JSON"},
+             {{"savedata"}, 2, "usage"},
+             {{"savedata", "read"}, 2, "usage"},
+             {{"savedata", "read", ""}, 2, "empty"},
+             {{"savedata", "write", json}, 2, "usage"},
+             {{"savedata", "write", json, bin, "--library"}, 2, "--library needs a name"},
+             {{"savedata", "write", json, bin, "--depth", "3"}, 2, "unknown option --depth"},
+             {{"savedata", "show", bin}, 2, "unknown command show"},
+         }) {
+        FinishedRun run = RunToExit(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << " " << run.standardError;
+        EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
+    }
+    // What was written last reads as its values, under whatever library it names.
+    auto bytes = ReadFile(bin);
+    ASSERT_TRUE(bytes);
+    std::string error;
+    auto back = ReadSaveData(*bytes, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->myInfo.id, 1);
+    EXPECT_NE(bytes->find("Other, Version=1.0.0.0"), std::string::npos);
+}
+
+}  // namespace fh::test
