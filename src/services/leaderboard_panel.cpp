@@ -17,7 +17,7 @@ constexpr float kWidth = 720, kRowHeight = 36;
 constexpr std::size_t kRows = 10;
 // Tall enough for its rows (three at the least), the title above and the button below.
 Vec2 BoxFor(std::size_t rows) {
-    return {kWidth, 280 + float(std::clamp<std::size_t>(rows, 3, kRows)) * kRowHeight};
+    return {kWidth, 250 + float(std::clamp<std::size_t>(rows, 3, kRows)) * kRowHeight};
 }
 }  // namespace
 
