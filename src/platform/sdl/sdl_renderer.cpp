@@ -471,8 +471,7 @@ void SdlRenderer::DrawRadial(SDL_Texture* texture, const Affine& toScreen, float
     batch_.Push(texture, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
-// Nine pieces cut from a disc texture: the corners from its quarters, the sides and the middle
-// from its centre column and row.
+// Nine pieces: the corners cut from a disc texture's quarters, the sides and the middle filled.
 void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, SDL_Color color) {
     if (r.w <= 0 || r.h <= 0 || color.a == 0) return;
     radius = std::min({radius, r.w / 2, r.h / 2});
@@ -482,8 +481,6 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         batch_.PushRect(nullptr, toScreen, r, {0, 0, 0, 0}, color);
         return;
     }
-    int rp = std::clamp(pixels, 1, TextureCache::kMaxDiscRadius);
-    float e = 0.5f / float(2 * rp);
     float xs[4] = {r.x, r.x + radius, r.x + r.w - radius, r.x + r.w};
     float ys[4] = {r.y, r.y - radius, r.y - r.h + radius, r.y - r.h};
     if (std::fabs(toScreen.b) < 1e-6f && std::fabs(toScreen.c) < 1e-6f && toScreen.a != 0 &&
@@ -494,17 +491,19 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         for (float& y : ys)
             y = (std::round((toScreen.d * y + toScreen.ty) * scale_) / scale_ - toScreen.ty) / toScreen.d;
     }
-    float uc[3][2] = {{0, 0.5f}, {0.5f - e, 0.5f + e}, {0.5f, 1}};
+    const float half[2][2] = {{0, 0.5f}, {0.5f, 1}};  // a corner's texture coordinates, per side
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect piece{xs[col], ys[row], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
             if (piece.w <= 1e-4f || piece.h <= 1e-4f) continue;
-            // The middle is the disc's solid centre: a plain fill, not a texel stretched over the
-            // panel (in software, a large panel's whole cost).
-            if (row == 1 && col == 1)
+            // The disc's centre column and row are opaque to its edge: the sides are plain fills
+            // like the middle, not texels stretched along the panel (in software, a stretched
+            // blend costs a large panel many times its fill).
+            if (row == 1 || col == 1)
                 batch_.PushRect(nullptr, toScreen, piece, {0, 0, 0, 0}, color);
             else
-                batch_.PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]},
+                batch_.PushRect(disc, toScreen, piece,
+                                {half[col / 2][0], half[row / 2][0], half[col / 2][1], half[row / 2][1]},
                                 color);
         }
     }
