@@ -83,12 +83,17 @@ class Xvfb:
 class Game:
     """The windowed game under automation: one JSON line in, one answer out."""
 
-    def __init__(self, exe, data_dir, env, log_path, wrapper=()):
+    def __init__(self, exe, data_dir, env, log_path, wrapper=(), protocol=True):
+        """Without the protocol the game starts as a player starts it (and with no advertising
+        stand-in, which only the protocol brings); it is then closed by a signal."""
         self.log = open(log_path, "w")
         self.t0 = time.time()
-        self.proc = subprocess.Popen(
-            [*wrapper, exe, "--automation", "--log-first-frame", "--data-dir", data_dir, "--seed", "1"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, env=env, text=True, bufsize=1)
+        self.protocol = protocol
+        args = [*wrapper, exe, *(["--automation"] if protocol else []), "--log-first-frame", "--data-dir",
+                data_dir, "--seed", "1"]
+        pipe = subprocess.PIPE if protocol else subprocess.DEVNULL
+        self.proc = subprocess.Popen(args, stdin=pipe, stdout=pipe, stderr=self.log, env=env, text=True,
+                                     bufsize=1)
         self.log_path = log_path
         self.pid = self.proc.pid
         if wrapper:  # the game is the wrapper's child
@@ -123,6 +128,10 @@ class Game:
         raise RuntimeError(f"no lobby frame logged; see {self.log_path}")
 
     def close(self):
+        if not self.protocol:
+            stop(self.proc)  # SDL turns the signal into a quit: the store is flushed as on any exit
+            self.log.close()
+            return
         try:
             self.send({"cmd": "quit"})
         except (RuntimeError, BrokenPipeError, ValueError):
@@ -263,7 +272,7 @@ def main():
     game_ms, floor_ms, peer_ms = [], [], []
     for run in range(args.runs + 1):
         with Xvfb() as x:
-            game = Game(exe, data, x.env, os.path.join(work, f"start_{run}.log"))
+            game = Game(exe, data, x.env, os.path.join(work, f"start_{run}.log"), protocol=False)
             ms = game.first_lobby_frame_ms()
             game.close()
         with Xvfb() as x:
