@@ -250,27 +250,26 @@ void ProfileScript::BuildBody() {
 
     // The play statistics.
     struct Row {
-        const char* name;
         const char* label;
+        const char* field;
         Node** value;
     };
-    const Row rows[] = {{"played", "Games played", &GamePlayText},
-                        {"won", "Games won", &GameWonText},
-                        {"winRate", "Win rate", &successRateText},
-                        {"lossRate", "Loss rate", &lossRateText},
-                        {"highest", "Highest chips", &HighestChipsText}};
-    const char* const valueNames[] = {"GamePlayText", "GameWonText", "successRateText", "lossRateText",
-                                      "HighestChipsText"};
+    const Row rows[] = {{"Games played", "GamePlayText", &GamePlayText},
+                        {"Games won", "GameWonText", &GameWonText},
+                        {"Win rate", "successRateText", &successRateText},
+                        {"Loss rate", "lossRateText", &lossRateText},
+                        {"Highest chips", "HighestChipsText", &HighestChipsText}};
     for (int i = 0; i < 5; ++i) {
-        Node* row = AddBox(*BG, std::string("stat_") + rows[i].name, {kStatsX, 150 - float(i) * 64},
-                           {560, 54}, kCard, 14);
-        Node* label =
-            AddLabel(*row, "label", rows[i].label, look::kBody, {-110, 0}, {300, 40}, {1, 1, 1, 0.85f});
+        const Row& r = rows[i];
+        Node* row =
+            AddBox(*BG, "stat_" + std::to_string(i), {kStatsX, 150 - float(i) * 64}, {560, 54}, kCard, 14);
+        Node* label = AddLabel(*row, "label", r.label, look::kBody, {-110, 0}, {300, 40}, {1, 1, 1, 0.85f});
         label->Text().align = HAlign::Left;
         label->Text().wrap = false;
-        *rows[i].value = AddFittedLabel(*row, valueNames[i], "", kValueFit, {150, 0}, {220, 40},
-                                        i == 4 ? look::kGold : Color{1, 1, 1, 1}, true);
-        (*rows[i].value)->Text().align = HAlign::Right;
+        // The highest chips in gold, as chips are everywhere.
+        *r.value = AddFittedLabel(*row, r.field, "", kValueFit, {150, 0}, {220, 40},
+                                  r.value == &HighestChipsText ? look::kGold : Color{1, 1, 1, 1}, true);
+        (*r.value)->Text().align = HAlign::Right;
     }
     AddButton(*BG, "achivement", "Achievements", {kStatsX, -196}, {320, 62}, look::kGoldDeep, click);
 }
