@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/automation.h"
 #include "platform/services.h"
 
 namespace fh {
@@ -31,6 +32,8 @@ public:
     void CapturePicture(std::function<void(std::optional<Picture>)> done) override { done(std::nullopt); }
 
     std::vector<std::string> shared, opened;
+    // What the share sheet answers: "shared", "cancelled", or "none" (it never answers).
+    std::string shareAnswer = "shared";
 
 protected:
     void Buzz() override {}  // counted by Vibrate()
@@ -38,5 +41,8 @@ protected:
 private:
     std::string name_;
 };
+
+// The protocol's "share" command: the answer of the share sheet from now on.
+void AddShareCommand(AutomationGameHooks& hooks, HeadlessDevice& device);
 
 }  // namespace fh
