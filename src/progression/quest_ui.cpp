@@ -16,12 +16,12 @@ QuestUI* QuestUI::Inst = nullptr;
 
 namespace {
 // The panel fills the room between the lobby's header and footer.
-constexpr Vec2 kPanel{1240, 536};
+constexpr Vec2 kPanel{1240, 540};
 constexpr Vec2 kCell{596, 82};
 constexpr float kColumnX = 304, kRowPitch = 90, kListY = -30;
-constexpr float kTrackLeft = -282, kTrackWidth = 300;
-constexpr Vec2 kButton{124, 50};
-constexpr TextFit kNameFit{20, 14}, kProgressFit{15, 11}, kBonusFit{20, 13};
+constexpr float kTrackLeft = -282, kTrackWidth = 200;
+constexpr Vec2 kButton{116, 50};
+constexpr TextFit kNameFit{20, 14}, kProgressFit{15, 11}, kBonusFit{20, 12};
 const Color kCellTint = look::kPanelEdge;
 const Color kTrack{0, 0, 0, 0.45f};
 const Color kCollectInk = Color::Rgb(0x3B2405);
@@ -43,6 +43,7 @@ Node* CellButton(Node& cell, const std::string& name, const std::string& label, 
     text->Text().size = look::kSmall;
     text->Text().color = ink;
     text->Text().wrap = false;
+    text->Text().shadow = false;  // small text on a button reads sharper without
     return button;
 }
 }  // namespace
@@ -54,7 +55,7 @@ QuestCell::QuestCell(int index, const Picture& chip) : Node("quest_" + std::to_s
     Image().tint = kCellTint;
     Image().cornerRadius = 16;
 
-    NameText = AddFittedLabel(*this, "NameText", "", kNameFit, {kTrackLeft + 180, 17}, {360, 30},
+    NameText = AddFittedLabel(*this, "NameText", "", kNameFit, {kTrackLeft + 170, 17}, {340, 30},
                               {1, 1, 1, 1}, true);
     NameText->Text().align = HAlign::Left;
 
@@ -70,25 +71,26 @@ QuestCell::QuestCell(int index, const Picture& chip) : Node("quest_" + std::to_s
     progress->Image().cornerRadius = 10;
     progress->Image().fill = FillMethod::Horizontal;
     progress->Image().fillAmount = 0;
-    ProgressText = AddFittedLabel(*this, "ProgressText", "", kProgressFit, track->position,
-                                  {kTrackWidth - 16, 20}, {1, 1, 1, 1}, true);
+    // The count beside the bar, where it reads whatever the fill.
+    ProgressText = AddFittedLabel(*this, "ProgressText", "", kProgressFit,
+                                  {kTrackLeft + kTrackWidth + 75, -17}, {138, 22}, {1, 1, 1, 0.85f}, true);
+    ProgressText->Text().align = HAlign::Left;
 
     Node* icon = AddChild("chipIcon");
-    icon->position = {100, 0};
+    icon->position = {80, 0};
     icon->size = {30, 30};
     icon->Image().picture = chip;
     if (!chip) {
         icon->Image().tint = look::kRed;
         icon->Image().cornerRadius = 15;
     }
-    BonusText = AddFittedLabel(*this, "BonusText", "", kBonusFit, {160, 0}, {80, 30}, look::kGold, true);
+    BonusText = AddFittedLabel(*this, "BonusText", "", kBonusFit, {134, 0}, {68, 30}, look::kGold, true);
     BonusText->Text().align = HAlign::Left;
 
     // The template: a quest still counting.
     btnClaim = CellButton(*this, "btnClaim", "In progress", look::kButtonQuiet, {1, 1, 1, 0.55f});
     btnClaim->Button().interactable = false;
     btnComplete = CellButton(*this, "btnComplete", "Collect", look::kGold, kCollectInk);
-    btnComplete->Child("label")->Text().shadow = false;
     btnComplete->Button().id = "collect";
     btnComplete->Button().onClick = [this] { collect(); };
     btnComplete->active = false;
@@ -111,8 +113,7 @@ void QuestCell::SetData(Quest& quest) {
         btnComplete->Button().interactable = false;
         Node* label = btnComplete->Child("label");
         label->Text().text = "Collected ✓";
-        label->Text().color = {1, 1, 1, 0.85f};
-        label->Text().shadow = true;
+        label->Text().color = Color::Rgb(0xCFEBD9);
         btnComplete->Image().tint = look::kButton;
         return;
     }
