@@ -110,11 +110,12 @@ void QuestCell::SetData(Quest& quest) {
     if (quest.isCompleted) {
         btnClaim->active = false;
         btnComplete->active = true;
-        btnComplete->Button().interactable = false;
+        // Takes no tap, through its group: a button made uninteractable would be drawn dimmed.
+        btnComplete->OpacityGroup().interactable = false;
         Node* label = btnComplete->Child("label");
         label->Text().text = "Collected ✓";
         label->Text().color = Color::Rgb(0xCFEBD9);
-        btnComplete->Image().tint = look::kButton;
+        btnComplete->Image().tint = look::kButton.WithAlpha(0.6f);
         return;
     }
     const bool ready = quest.TargetValue <= quest.AchievedValue;

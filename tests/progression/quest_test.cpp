@@ -327,7 +327,7 @@ TEST_F(QuestCellTest, SetDataShowsTheQuestCapsItAndPicksTheButton) {
             case Shows::Collected:
                 EXPECT_FALSE(cell->btnClaim->active);
                 EXPECT_TRUE(cell->btnComplete->active);
-                EXPECT_FALSE(cell->btnComplete->Button().interactable);
+                EXPECT_FALSE(cell->btnComplete->InteractableInHierarchy());
                 EXPECT_EQ(cell->btnComplete->Child("label")->Text().text, "Collected ✓");
                 break;
         }
