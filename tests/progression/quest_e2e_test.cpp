@@ -136,6 +136,30 @@ TEST(QuestE2E, AFreshInstallShowsTenQuestsAtZeroAndStoresNoneUntilTheFirstReport
     EXPECT_TRUE(state["store"].contains("version"));
 }
 
+TEST(QuestE2E, AStoredListThatCannotBeReadGivesTheTableAndItsEventUntilTheNextSaveReplacesIt) {
+    TempDir dir;
+    {
+        GameProcess setup(LobbyArgs(dir));
+        setup.Advance(1);
+        setup.Ok({{"cmd", "setstore"}, {"key", "Quest"}, {"value", R"({"Quests":[{"isCompleted":"yes"}]})"}});
+        EXPECT_EQ(setup.CloseAndWait(), 0);
+    }
+    GameProcess game(LobbyArgs(dir));
+    game.Advance(2);
+    json state = game.State();
+    int events = 0;
+    for (const json& e : state["analytics"]) events += e["name"] == "SearilizationException" ? 1 : 0;
+    EXPECT_EQ(events, 1);
+    EXPECT_EQ(state["store"]["Quest"], R"({"Quests":[{"isCompleted":"yes"}]})");
+    OpenQuests(game);
+    EXPECT_EQ(NodeOf(game, "quest_9/NameText")["text"], kNames[9]);
+    EXPECT_EQ(NodeOf(game, "quest_9/ProgressText")["text"], "(0 / 2)");
+    game.Tap("close");
+    game.Advance(0.5);
+    game.Tap("share");
+    EXPECT_EQ(StoredQuests(game.State()).achieved, (std::vector<double>{0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
+}
+
 TEST(QuestE2E, AShareCountsOnlyWhenTheSheetSaysShared) {
     QuestRun run;
     GameProcess& game = *run;
