@@ -10,6 +10,8 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth python3
+  libgl1-mesa-dri  # OpenGL in software under Xvfb: the accelerated renderer's window test
+  mono-mcs mono-runtime  # the C# peer that checks the cloud save's format against .NET's own
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

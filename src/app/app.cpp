@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/wallclock.h"
+#include "services/games_standin.h"
 
 namespace fh {
 
@@ -46,6 +47,7 @@ int RunGame(const Options& options) {
     UseSdlImageForOtherFormats();
     if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
     CreateDirectories(DataFolder());
+    SetGamesCloudFolder(options.cloudDir);
     // Two runs on one data folder would each save their whole profile over the other's.
     const FileLock folderLock = FileLock::Acquire(DataPath("instance.lock"));
     if (folderLock.GetState() == FileLock::State::Busy) {

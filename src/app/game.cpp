@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/games_binding.h"
 #include "app/splash.h"
 #include "core/gs.h"
 #include "lobby/dashboard.h"
@@ -200,7 +201,10 @@ nlohmann::ordered_json UpdateSnapshot() {
 }  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
-    runtime.RegisterScene("Splash", [](Node& scene) { scene.AddChild<Splash>(); });
+    runtime.RegisterScene("Splash", [&runtime](Node& scene) {
+        scene.AddChild<Splash>();
+        BindGamesService(runtime);  // beside GS, which the splash has made
+    });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
     InstallAdvertising(runtime, setup);
@@ -230,9 +234,11 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
         s["rateUs"] = rate && !rate->IsClosing() ? nlohmann::ordered_json{{"stars", rate->Chosen()}}
                                                  : nlohmann::ordered_json(nullptr);
         s["update"] = UpdateSnapshot();
+        s["games"] = GamesSnapshot();
     };
     AddTableCommands(hooks);
     AddAdsCommands(hooks);
+    AddGamesCommands(hooks);
     return hooks;
 }
 

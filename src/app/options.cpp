@@ -24,13 +24,20 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--log-first-frame") {
             o.logFirstFrame = true;
         } else if (flag == "--data-dir" || flag == "--config" || flag == "--device-name" ||
-                   flag == "--clock" || flag == "--seed") {
+                   flag == "--clock" || flag == "--seed" || flag == "--cloud-dir") {
             const std::string* v = value();
             if (!v) return std::nullopt;
             if (flag == "--data-dir") o.dataDir = *v;
             if (flag == "--config") o.configPath = *v;
             if (flag == "--device-name") o.deviceName = *v;
             if (flag == "--clock") o.clock = *v;
+            if (flag == "--cloud-dir") {
+                if (v->empty()) {
+                    error = "--cloud-dir needs a value";
+                    return std::nullopt;
+                }
+                o.cloudDir = *v;
+            }
             if (flag == "--seed") {
                 std::uint64_t seed = 0;
                 auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), seed);

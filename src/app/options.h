@@ -13,6 +13,7 @@ struct Options {
     std::string configPath;
     std::string deviceName;
     std::optional<std::string> clock;
+    std::string cloudDir;  // the games-service stand-in's cloud (empty: "cloud" in the data folder)
     bool offline = false;
     bool headless = false;
     bool automation = false;

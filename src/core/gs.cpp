@@ -1,6 +1,7 @@
 #include "core/gs.h"
 
 #include <cstdlib>
+#include <stdexcept>
 #include <utility>
 
 #include "base/random.h"
@@ -197,6 +198,20 @@ void GS::AuthenticateGPG() {
         signInSink();
     else
         LogInfo("games-service sign-in is not available");
+}
+
+bool GS::isAppInstall(const std::string& packageName) const {
+    bool installed = false;
+    try {
+        if (packageName.empty()) throw std::invalid_argument("an empty package identifier");
+        installed =
+            packageQuery ? packageQuery(packageName) : Svc().settings->IsApplicationInstalled(packageName);
+    } catch (const std::exception& e) {
+        LogWarning(std::string("exception ") + e.what());
+        installed = false;
+    }
+    LogInfo(std::string("Is App installed : ") + (installed ? "true" : "false"));
+    return installed;
 }
 
 void GS::AddRobot(ProfileData& profile) {

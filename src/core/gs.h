@@ -96,6 +96,12 @@ public:
     void submitTrackingQuery(const std::vector<std::string>& names);
     std::function<void(const std::vector<std::string>&)> trackingSink;
     std::function<void()> signInSink;
+    // Whether the application `packageName` is on the device (the platform's package manager). A
+    // failed query counts as not installed.
+    bool isAppInstall(const std::string& packageName) const;
+    // The package manager's query, bound by the composition; it throws when the query fails. Unbound:
+    // the `installed_apps` setting.
+    std::function<bool(const std::string& packageName)> packageQuery;
 
     // The profile in its stored JSON form.
     nlohmann::ordered_json ProfileJson() const;

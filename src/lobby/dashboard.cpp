@@ -415,7 +415,7 @@ void Dashboard::FreshInstall() {
     Settings& settings = *Svc().settings;
     KeyValueStore& store = *Svc().store;
     const std::string gamesApp = settings.GetString("games_service_package", "com.google.android.play.games");
-    if (!settings.IsApplicationInstalled(gamesApp)) {
+    if (!GS::Inst->isAppInstall(gamesApp)) {
         int count = store.GetInt("GplusCount", 0);
         if (GamesAppToastDue(count))
             GS::Inst->ShowToastMsg("Google play games required for save your game progress and data.", 2);

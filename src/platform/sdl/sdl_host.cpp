@@ -197,6 +197,14 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             renderer_->InvalidateAll();
             runtime_->RequestRedraw();
             break;
+        case SDL_RENDER_TARGETS_RESET:  // the canvas lost what it held
+            renderer_->InvalidateAll();
+            runtime_->RequestRedraw();
+            break;
+        case SDL_RENDER_DEVICE_RESET:  // every texture is gone
+            renderer_->ClearCaches();
+            runtime_->RequestRedraw();
+            break;
         case SDL_APP_WILLENTERBACKGROUND:
             runtime_->NotifyPause();
             break;

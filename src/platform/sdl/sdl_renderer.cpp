@@ -78,6 +78,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(const std::string& fon
 
 void SdlRenderer::ClearCaches() {
     redrawAll_ = true;
+    ReleaseCanvas();
     batch_.Drop();
     text_.Clear();
     textures_.Clear();
@@ -102,6 +103,40 @@ bool SdlRenderer::SyncScale() {
 void SdlRenderer::SetDirtyRects(bool on) {
     dirtyRects_ = on;
     redrawAll_ = true;
+    if (!on) ReleaseCanvas();
+}
+
+void SdlRenderer::ReleaseCanvas() {
+    if (canvas_) SDL_DestroyTexture(canvas_);
+    canvas_ = nullptr;
+    canvasW_ = canvasH_ = 0;
+}
+
+bool SdlRenderer::BeginCanvas() {
+    if (software_ || !dirtyRects_ || canvasFailed_) return false;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    const int w = std::max(1, int(std::floor(kLogicalWidth * sx))),
+              h = std::max(1, int(std::floor(kLogicalHeight * sy)));
+    if (!canvas_ || w != canvasW_ || h != canvasH_) {
+        ReleaseCanvas();
+        canvas_ = SDL_RenderTargetSupported(renderer_)
+                      ? SDL_CreateTexture(renderer_, TextureCache::kFormat, SDL_TEXTUREACCESS_TARGET, w, h)
+                      : nullptr;
+        if (!canvas_) {
+            canvasFailed_ = true;
+            LogInfo("no canvas texture: every frame is drawn whole");
+            return false;
+        }
+        SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+        canvasW_ = w;
+        canvasH_ = h;
+        redrawAll_ = true;
+    }
+    // A target has its own viewport and scale: the logical area fills it at the window's scale.
+    SDL_SetRenderTarget(renderer_, canvas_);
+    SDL_RenderSetScale(renderer_, sx, sy);
+    return true;
 }
 
 void SdlRenderer::Draw(const Node& root, Color clear) {
@@ -116,6 +151,7 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
     outputH_ = oh;
     lastClear_ = clear;
     drawing_ = true;
+    const bool onCanvas = BeginCanvas();
     batch_.SetPixelScale(scale_);
     items_.clear();
     stretched_.clear();
@@ -123,7 +159,7 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
         bool dim = root.button() && !root.button()->interactable;
         Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), dim);
     }
-    if (!dirtyRects_ || !software_ || redrawAll_) {
+    if (!dirtyRects_ || !(software_ || onCanvas) || redrawAll_) {
         DrawWhole(clear, false);
     } else {
         batch_.SetMeasuring(true);
@@ -142,6 +178,7 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
             DrawDirty(clear);
     }
     batch_.Flush();
+    if (onCanvas) SDL_SetRenderTarget(renderer_, nullptr);
     std::swap(shown_, items_);
     shownAt_.clear();
     for (size_t i = 0; i < shown_.size(); ++i) shownAt_[shown_[i].node] = i;
@@ -434,8 +471,7 @@ void SdlRenderer::DrawRadial(SDL_Texture* texture, const Affine& toScreen, float
     batch_.Push(texture, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
-// Nine pieces cut from a disc texture: the corners from its quarters, the sides and the middle
-// from its centre column and row.
+// Nine pieces: the corners cut from a disc texture's quarters, the sides and the middle filled.
 void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, SDL_Color color) {
     if (r.w <= 0 || r.h <= 0 || color.a == 0) return;
     radius = std::min({radius, r.w / 2, r.h / 2});
@@ -445,8 +481,6 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         batch_.PushRect(nullptr, toScreen, r, {0, 0, 0, 0}, color);
         return;
     }
-    int rp = std::clamp(pixels, 1, TextureCache::kMaxDiscRadius);
-    float e = 0.5f / float(2 * rp);
     float xs[4] = {r.x, r.x + radius, r.x + r.w - radius, r.x + r.w};
     float ys[4] = {r.y, r.y - radius, r.y - r.h + radius, r.y - r.h};
     if (std::fabs(toScreen.b) < 1e-6f && std::fabs(toScreen.c) < 1e-6f && toScreen.a != 0 &&
@@ -457,17 +491,19 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
         for (float& y : ys)
             y = (std::round((toScreen.d * y + toScreen.ty) * scale_) / scale_ - toScreen.ty) / toScreen.d;
     }
-    float uc[3][2] = {{0, 0.5f}, {0.5f - e, 0.5f + e}, {0.5f, 1}};
+    const float half[2][2] = {{0, 0.5f}, {0.5f, 1}};  // a corner's texture coordinates, per side
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             Rect piece{xs[col], ys[row], xs[col + 1] - xs[col], ys[row] - ys[row + 1]};
             if (piece.w <= 1e-4f || piece.h <= 1e-4f) continue;
-            // The middle is the disc's solid centre: a plain fill, not a texel stretched over the
-            // panel (in software, a large panel's whole cost).
-            if (row == 1 && col == 1)
+            // The disc's centre column and row are opaque to its edge: the sides are plain fills
+            // like the middle, not texels stretched along the panel (in software, a stretched
+            // blend costs a large panel many times its fill).
+            if (row == 1 || col == 1)
                 batch_.PushRect(nullptr, toScreen, piece, {0, 0, 0, 0}, color);
             else
-                batch_.PushRect(disc, toScreen, piece, {uc[col][0], uc[row][0], uc[col][1], uc[row][1]},
+                batch_.PushRect(disc, toScreen, piece,
+                                {half[col / 2][0], half[row / 2][0], half[col / 2][1], half[row / 2][1]},
                                 color);
         }
     }
@@ -635,6 +671,16 @@ Vec2 SdlRenderer::MeasureText(const TextPart& text, float wrapWidth) {
 
 void SdlRenderer::Present() {
     if (!renderer_ || offscreen_) return;
+    if (canvas_) {
+        // The letterbox in the clear colour, the logical area from the canvas, pixel for pixel.
+        SDL_SetRenderDrawColor(renderer_, ToByte(lastClear_.r), ToByte(lastClear_.g), ToByte(lastClear_.b),
+                               255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect area{0, 0, int(kLogicalWidth), int(kLogicalHeight)};
+        SDL_RenderCopy(renderer_, canvas_, nullptr, &area);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
     SDL_Window* window = SDL_RenderGetWindow(renderer_);
     if (!software_ || dirty_.empty() || !window) {
         SDL_RenderPresent(renderer_);
@@ -677,17 +723,28 @@ std::optional<PixelData> SdlRenderer::Capture() {
     SDL_RenderGetScale(renderer_, &sx, &sy);
     int lw = 0, lh = 0;
     SDL_RenderGetLogicalSize(renderer_, &lw, &lh);
-    if (ow == W && oh == H && std::fabs(sx - 1) < 1e-6f && std::fabs(sy - 1) < 1e-6f) {
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), W * 4) != 0)
-            return std::nullopt;
+    if (canvas_) {
+        // The frame is the canvas: the logical area alone, at the window's scale.
+        ow = canvasW_;
+        oh = canvasH_;
+        lw = lh = 0;
+    }
+    // Reads the frame: the canvas, or the output.
+    auto read = [&](const SDL_Rect* area, void* pixels, int pitch) {
+        if (canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+        const bool ok = SDL_RenderReadPixels(renderer_, area, SDL_PIXELFORMAT_RGBA32, pixels, pitch) == 0;
+        if (canvas_) SDL_SetRenderTarget(renderer_, nullptr);
+        return ok;
+    };
+    if (ow == W && oh == H && (canvas_ || (std::fabs(sx - 1) < 1e-6f && std::fabs(sy - 1) < 1e-6f))) {
+        if (!read(nullptr, out.rgba.data(), W * 4)) return std::nullopt;
     } else {
         // The whole output, then the logical area (centred, as SDL letterboxes it) scaled to size.
         std::vector<std::uint8_t> full(size_t(ow) * oh * 4, 0);
         SDL_Rect all{0, 0, ow, oh};
-        if (SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, full.data(), ow * 4) != 0)
-            return std::nullopt;
-        float vw = lw > 0 ? std::floor(float(W) * sx) : float(std::min(ow, W));
-        float vh = lh > 0 ? std::floor(float(H) * sy) : float(std::min(oh, H));
+        if (!read(&all, full.data(), ow * 4)) return std::nullopt;
+        float vw = lw > 0 ? std::floor(float(W) * sx) : float(canvas_ ? ow : std::min(ow, W));
+        float vh = lh > 0 ? std::floor(float(H) * sy) : float(canvas_ ? oh : std::min(oh, H));
         float vx = lw > 0 ? std::floor((float(ow) - vw) / 2) : 0,
               vy = lh > 0 ? std::floor((float(oh) - vh) / 2) : 0;
         float kx = vw / float(W), ky = vh / float(H);

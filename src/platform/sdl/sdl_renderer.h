@@ -35,8 +35,9 @@ namespace fh {
 // trace of the frame before. Only the boxes of what differs (where it was and where it is, and
 // where a node went) are cleared and redrawn, clipped, over the previous frame, which the surface
 // keeps; more than 60 % of the screen, a new output size or scale, or a new clear colour redraws
-// everything. A software window then presents those rectangles only. Accelerated renderers leave their back
-// buffer undefined after a present and always redraw everything (they do not need the saving).
+// everything. A software window then presents those rectangles only. An accelerated renderer
+// leaves its back buffer undefined after a present, so it draws into a canvas texture of the
+// logical area's output size, which keeps the previous frame, and presents a copy of it whole.
 class SdlRenderer final : public Renderer {
 public:
     // `renderer` is borrowed (a window's renderer with SDL_RenderSetLogicalSize(1280, 720), or a
@@ -64,7 +65,7 @@ public:
     }
 
     SDL_Renderer* Handle() const { return renderer_; }
-    // Redraws only what changed (on by default; software only). Off, every frame is drawn whole.
+    // Redraws only what changed (on by default). Off, every frame is drawn whole.
     void SetDirtyRects(bool on);
     // The next frame is drawn whole, e.g. after something else drew into the output.
     void InvalidateAll() { redrawAll_ = true; }
@@ -76,6 +77,8 @@ public:
     int TexturesCreated() const { return textures_.Created(); }
     // Forgets every texture and glyph, e.g. after SDL_RENDER_DEVICE_RESET lost them.
     void ClearCaches();
+    // Whether frames are drawn into the canvas (accelerated, dirty rectangles on): for tests.
+    bool DrawsOnCanvas() const { return canvas_ != nullptr; }
 
 private:
     // The colour a part is drawn in: its own, faded by the opacity groups above, greyed when the
@@ -93,6 +96,10 @@ private:
     };
 
     bool SyncScale();  // true when the output scale changed
+    // Accelerated: makes (or remakes, at a new output size) the canvas and draws into it; false
+    // when the frame goes straight to the output.
+    bool BeginCanvas();
+    void ReleaseCanvas();
     void Collect(const Node& node, const Affine& world, float alpha, bool dim);
     void DrawItem(Item& item, const Node* before);  // draws (or measures) and traces it
     void DrawWhole(Color clear, bool traced);
@@ -144,6 +151,9 @@ private:
     };
     std::vector<Blit> stretched_;  // this frame's stretched blits (see DrawBatch::Stretched)
     std::vector<SDL_Rect> dirty_;
+    SDL_Texture* canvas_ = nullptr;  // accelerated only, see above
+    int canvasW_ = 0, canvasH_ = 0;
+    bool canvasFailed_ = false;  // no render targets: whole frames, as before
 
     // Declared in the order they depend on each other: the batch is flushed by the cache, the
     // glyph atlas makes its pages in the cache.

@@ -840,3 +840,55 @@ TEST(WindowedSdlRenderer, ASoftwareWindowDrawsInPartLikeWhole) {
 }
 
 }  // namespace fh::test
+
+namespace fh::test {
+
+// An accelerated window's back buffer is undefined after a present: the frame drawn in part goes
+// to the canvas, which keeps the previous one, and still looks as one drawn whole, letterboxed too.
+TEST(WindowedSdlRenderer, AnAcceleratedWindowDrawsInPartOnItsCanvasLikeWhole) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    int driver = -1;
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) == "opengl") driver = i;
+    }
+    for (auto [w, h] : {std::pair{1280, 720}, {1920, 1080}, {1000, 700}}) {
+        SDL_Window* window = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_Renderer* sdl =
+            driver >= 0 ? SDL_CreateRenderer(window, driver, SDL_RENDERER_ACCELERATED) : nullptr;
+        if (!sdl) {
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            GTEST_SKIP() << "no OpenGL renderer here";
+        }
+        SDL_RenderSetLogicalSize(sdl, 1280, 720);
+        {
+            SdlRenderer renderer(sdl, kFont);
+            DirtyScene scene;
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_TRUE(renderer.DrawsOnCanvas());
+            renderer.Present();
+            scene.label->Text().text = "9";
+            scene.picture->position.x += 25;
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_FALSE(renderer.LastDirtyRects().empty()) << w << "x" << h;
+            EXPECT_LT(renderer.LastDrawnArea(), 0.6f * 1280 * 720);
+            renderer.Present();
+            auto part = renderer.Capture();
+            renderer.InvalidateAll();
+            renderer.Draw(scene.root, kBlack);
+            EXPECT_TRUE(renderer.LastDirtyRects().empty());
+            renderer.Present();
+            auto whole = renderer.Capture();
+            ASSERT_TRUE(part && whole);
+            EXPECT_TRUE(part->rgba == whole->rgba) << w << "x" << h;
+        }
+        SDL_DestroyRenderer(sdl);
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace fh::test
