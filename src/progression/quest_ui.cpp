@@ -167,6 +167,8 @@ QuestUI::QuestUI(QuestUIHooks hooks) : Popup("QuestUI", Inst, this), hooks_(std:
             cells.push_back(cell);
         }
     }
+    // A run that pauses or ends while the screen slides away still pays the bonus it collected.
+    Runtime::Get().AddPauseHandler(this, [this] { CloseScreen(); });
     _rect->DOMove({0, 0}, 0.4).SetEase(Ease::Linear);
     _blurBG->DOFade(look::kBackdrop.a, 0.4);
     OpenScreen([this] { onBtnClick("close"); });

@@ -386,6 +386,18 @@ TEST_F(QuestScreenTest, ItSlidesInWithACellPerQuestAndTheCollectPaysAfterItSlide
     EXPECT_EQ(QuestUI::Inst, nullptr);
 }
 
+TEST_F(QuestScreenTest, ARunThatPausesDuringTheSlidePaysTheBonusThenAndOnce) {
+    store.SetString("Quest", Stored(WithProgress({5})));
+    Start();
+    Open();
+    Tap("quest_0/btnComplete");
+    runtime->NotifyPause();
+    EXPECT_EQ(paid, std::vector<double>{1000});
+    Advance(0.5);
+    EXPECT_EQ(paid, std::vector<double>{1000});
+    EXPECT_EQ(QuestUI::Inst, nullptr);
+}
+
 // Fault: a second collect in one opening. The screen takes one collect, and only of a ready quest.
 TEST_F(QuestScreenTest, OneCollectAnOpeningAndOnlyOfAReadyQuest) {
     struct Case {
