@@ -101,6 +101,7 @@ int RunGame(const Options& options) {
 
     Runtime runtime(services);
     AutomationGameHooks hooks = InstallGame(runtime, {.automation = options.automation || options.headless});
+    if (auto* device = dynamic_cast<HeadlessDevice*>(services.device)) AddShareCommand(hooks, *device);
     runtime.Step(0);  // the start scene is there before the first command
 
     int code = 0;

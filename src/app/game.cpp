@@ -4,6 +4,7 @@
 #include "app/splash.h"
 #include "core/gs.h"
 #include "lobby/dashboard.h"
+#include "lobby/lobby_art.h"
 #include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
 #include "platform/runtime.h"
@@ -14,7 +15,10 @@
 #include "progression/level_manager.h"
 #include "progression/level_up_popup.h"
 #include "progression/profile_script.h"
+#include "progression/quest_manager.h"
+#include "progression/quest_ui.h"
 #include "screens/alert_ui.h"
+#include "screens/look.h"
 #include "screens/rate_us.h"
 #include "screens/rules_script.h"
 #include "screens/setting_ui.h"
@@ -143,6 +147,40 @@ void BindProfileScreen() {
     };
 }
 
+// Quests: the list and its reports from the lobby and the table, the badge, the quest screen.
+void InstallQuests(Runtime& runtime) {
+    QuestManager* manager = runtime.Persistent().AddChild<QuestManager>();
+    manager->refreshBadge = [] {
+        if (Dashboard::Inst) Dashboard::Inst->UpdateQuestNotification();
+    };
+    auto update = [](QuestType type, int value) {
+        if (QuestManager::Inst) QuestManager::Inst->UpdateQuest(type, value);
+    };
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.updateQuest = update;
+    lobby.pendingQuestCount = [] { return QuestManager::Inst ? QuestManager::Inst->pendingQuestCount() : 0; };
+    TableLinks::Get().updateQuest = update;
+    lobby.screens["quests"] = {
+        [](Node& layer) {
+            QuestUIHooks hooks;
+            hooks.coinAdd = [](double amount) {
+                if (!Dashboard::Inst) return false;
+                Dashboard::Inst->CoinAdd(amount);
+                return true;
+            };
+            hooks.footerHome = [] {
+                if (Dashboard::Inst) Dashboard::Inst->FooterHomeQuietly();
+            };
+            hooks.chipIcon = [] { return art::Chip(30, look::kRed, {1, 1, 1, 1}); };
+            QuestUI::Open(layer, std::move(hooks));
+        },
+        [] { return QuestUI::Inst != nullptr; },
+        [] {
+            if (QuestUI::Inst) QuestUI::Inst->onCloseScreen();
+        },
+    };
+}
+
 // The settings screens, the rules pages, rate-us and the update check, bound where they open.
 void BindSettingsScreens(Runtime& runtime) {
     LobbyLinks& lobby = LobbyLinks::Get();
@@ -207,6 +245,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     runtime.RegisterScene("Playing", BuildPlayingScene);
     InstallAdvertising(runtime, setup);
     InstallLevels(runtime);
+    InstallQuests(runtime);
     runtime.LoadScene("Splash");
     BindSettingsScreens(runtime);
     BindProfileScreen();

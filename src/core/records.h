@@ -38,6 +38,38 @@ struct LevelData {
     FH_RECORD(LevelData, Levels)
 };
 
+// The kinds of event a quest counts, stored as their numbers.
+enum class QuestType : int {
+    None = 0,
+    _Play5Game = 1,
+    _Play10Game = 2,
+    _Won5Game = 3,
+    _Won10Game = 4,
+    _CollectTimerBonus = 5,
+    _EarnRewardByWheel = 6,
+    _Play20Master = 7,
+    _ShareGame = 8,
+    _InviteFriends = 9,   // a won Open Misère of the user's
+    _PurchaseCoins = 10,  // a theme or card back bought
+};
+
+// One quest; the stored form of the list is a QuestData.
+struct Quest {
+    int id = 0;
+    std::string Name;
+    QuestType questType = QuestType::None;
+    double Bonus = 0;
+    double TargetValue = 0;
+    double AchievedValue = 0;
+    bool isCompleted = false;  // collected: it waits for the reset of all
+    FH_RECORD(Quest, id, Name, questType, Bonus, TargetValue, AchievedValue, isCompleted)
+};
+
+struct QuestData {
+    std::vector<Quest> Quests;
+    FH_RECORD(QuestData, Quests)
+};
+
 struct UserStatistics {
     int totalGamePlay = 0;
     int totalGameWon = 0;

@@ -32,16 +32,21 @@ Settlement SettleGame(const SettlementInput& in) {
         out.writePendingLevel = std::find(in.levelTargets.begin(), in.levelTargets.end(),
                                           out.stats.totalGameWon) != in.levelTargets.end();
         if (out.seats[0].chip > out.stats.highestChipsLevel) out.stats.highestChipsLevel = out.seats[0].chip;
-        out.quests.push_back({kQuestWon5Game, 1});
-        out.quests.push_back({kQuestWon10Game, 1});
+        out.quests.push_back({QuestType::_Won5Game, 1});
+        out.quests.push_back({QuestType::_Won10Game, 1});
     } else {
         ++out.stats.totalGameLoss;
     }
     out.kept = PotOf(in.boot) - out.payout[0];
-    out.quests.push_back({kQuestPlay5Game, 1});
-    out.quests.push_back({kQuestPlay10Game, 1});
-    if (in.boot == kMasterBoot) out.quests.push_back({kQuestPlay20Master, 1});
+    out.quests.push_back({QuestType::_Play5Game, 1});
+    out.quests.push_back({QuestType::_Play10Game, 1});
+    if (in.boot == kMasterBoot) out.quests.push_back({QuestType::_Play20Master, 1});
     return out;
+}
+
+bool UserMadeOpenMisere(int HighestBid, int HighestBidderId, ScorePair handScore) {
+    // A made misère scores its value for the contractors; a failed one loses it.
+    return HighestBid == kOpenMisere && HighestBidderId == 0 && handScore.us > 0;
 }
 
 }  // namespace fh

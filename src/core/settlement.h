@@ -2,14 +2,10 @@
 #include <array>
 #include <vector>
 
-namespace fh {
+#include "core/records.h"
+#include "engine/score.h"
 
-// Quest kinds a game's end reports.
-inline constexpr int kQuestPlay5Game = 1;
-inline constexpr int kQuestPlay10Game = 2;
-inline constexpr int kQuestWon5Game = 3;
-inline constexpr int kQuestWon10Game = 4;
-inline constexpr int kQuestPlay20Master = 7;
+namespace fh {
 
 // The master table's entry fee: playing there advances a quest of its own.
 inline constexpr double kMasterBoot = 20000;
@@ -28,7 +24,7 @@ struct GameStatistics {
 };
 
 struct QuestReport {
-    int questType = 0;
+    QuestType questType = QuestType::None;
     int value = 0;
     bool operator==(const QuestReport&) const = default;
 };
@@ -62,5 +58,9 @@ std::array<SeatChips, 4> TakeEntryFees(std::array<SeatChips, 4> seats, double bo
 // The game's end: the user is paid half the pot when US won, the statistics count the result,
 // a win that lands on a level target raises the level flag, and the play and win quests advance.
 Settlement SettleGame(const SettlementInput& in);
+
+// A hand the user contracted as Open Misère and made, by the rules engine's score: what the
+// quest `_InviteFriends` counts. Seat 2's Open Misère, or a failed one, is not the user's win.
+bool UserMadeOpenMisere(int HighestBid, int HighestBidderId, ScorePair handScore);
 
 }  // namespace fh

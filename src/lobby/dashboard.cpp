@@ -470,7 +470,7 @@ void Dashboard::ShowMagicTimers() {
         return;
     }
     bonus_txt->Text().text = "Collect It!";
-    if (links.updateQuest) links.updateQuest(kQuestCollectTimerBonus, 1);
+    if (links.updateQuest) links.updateQuest(QuestType::_CollectTimerBonus, 1);
     if (!isopen) {
         isopen = true;
         coinCollectBtn->Button().interactable = true;
@@ -651,7 +651,7 @@ void Dashboard::Share() {
 }
 
 void Dashboard::ShareResultCallback(const std::string& result, const std::string&) {
-    if (result == "shared" && Links().updateQuest) Links().updateQuest(kQuestShareGame, 1);
+    if (result == "shared" && Links().updateQuest) Links().updateQuest(QuestType::_ShareGame, 1);
     clickOnFooterIcon(2);
 }
 

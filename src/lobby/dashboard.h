@@ -39,6 +39,8 @@ public:
     Task PathAnimation(double amount, Vec2 target);
     // Shows the balance as it is now.
     void RefreshChips();
+    // The footer back to home as a screen's own close leaves it: no sound, no screen closed.
+    void FooterHomeQuietly() { SetFooterLooks(2); }
     // The button of footer entry `index` (named "footer_" + index).
     Node* FooterButton(int index) const;
 

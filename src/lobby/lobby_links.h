@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include "core/records.h"  // QuestType
+
 namespace fh {
 
 class Node;
@@ -27,9 +29,10 @@ struct LobbyLinks {
     std::function<int()> levelIndex;
     std::function<float()> levelProgress;
 
-    // Quests: how many are ready to collect; a report of progress by quest kind.
+    // Quests: how many are ready to collect; a report of progress by quest kind (the themes
+    // report `_PurchaseCoins` here too).
     std::function<int()> pendingQuestCount;
-    std::function<void(int questType, int value)> updateQuest;
+    std::function<void(QuestType questType, int value)> updateQuest;
 
     // The timed bonus countdown.
     std::function<void()> startBonusDisplay;    // starts the countdown display with the remaining seconds
@@ -64,9 +67,5 @@ struct LobbyLinks {
     // The screen of that name, or null when its system has not bound it.
     const LobbyScreen* Screen(const std::string& name) const;
 };
-
-// Quest kinds the lobby reports.
-inline constexpr int kQuestCollectTimerBonus = 5;
-inline constexpr int kQuestShareGame = 8;
 
 }  // namespace fh

@@ -99,6 +99,11 @@ public:
             out = j.template get<bool>();
         } else if constexpr (std::is_integral_v<T>) {
             return Whole(j, out);
+        } else if constexpr (std::is_enum_v<T>) {
+            // Stored as its number: a whole number that fits, nothing else (not true, not 1.5).
+            std::underlying_type_t<T> raw{};
+            if (!Whole(j, raw)) return false;
+            out = T(raw);
         } else if constexpr (std::is_floating_point_v<T>) {
             if (!j.is_number()) return Problem("not a number");
             const double v = j.template get<double>();

@@ -318,6 +318,9 @@ void PlayingScript::DeclareResult() {
                 std::to_string(hand.handCount(1) + hand.handCount(3)));
     }
     const ScorePair handScore = game.hasHand() ? game.hand().score() : ScorePair{};
+    if (game.hasHand() &&
+        UserMadeOpenMisere(game.hand().HighestBid(), game.hand().HighestBidderId(), handScore))
+        if (auto update = TableLinks::Get().updateQuest) update(QuestType::_InviteFriends, 1);
     usPoints = handScore.us;
     themPoints = handScore.them;
     const ScorePair totals = game.totals();

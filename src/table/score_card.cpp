@@ -33,7 +33,7 @@ constexpr float kListCentreY = kFirstRowY + kRowHeight / 2 - kListHeight / 2;
 constexpr float kTopRowY = kListHeight / 2 - kRowHeight / 2;  // in the list
 const Color kStrike = Color::Rgb(0xE53935);
 
-void Quest(int type, int value) {
+void ReportQuest(QuestType type, int value) {
     if (auto update = TableLinks::Get().updateQuest) update(type, value);
 }
 
@@ -279,7 +279,7 @@ void ApplySettlement(const Settlement& settlement, PlayingScript& table, GS& gs)
         gs.PlaySFX(6);
     else
         PlayClip("sounds/lose.wav");
-    for (const QuestReport& quest : settlement.quests) Quest(quest.questType, quest.value);
+    for (const QuestReport& quest : settlement.quests) ReportQuest(quest.questType, quest.value);
     // Written at once: a closed or killed application never loses a finished game.
     gs.SaveProfileNow();
     table.RefreshSeats();

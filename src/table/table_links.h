@@ -2,7 +2,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/settlement.h"  // the quest kinds a game's end reports
+#include "core/records.h"  // QuestType
 
 namespace fh {
 
@@ -22,7 +22,7 @@ struct TableLinks {
     // This application's page in the store app; unbound, the store page is opened directly.
     std::function<void()> rateApp;
     // Quest progress by quest kind.
-    std::function<void(int questType, int value)> updateQuest;
+    std::function<void(QuestType questType, int value)> updateQuest;
     // The level bands' win targets; unbound, the shipped band table.
     std::function<std::vector<int>()> levelTargets;
     // Advertising: the banner takes the bottom of the screen while this holds.

@@ -383,15 +383,15 @@ TEST_F(LobbyTest, TheLeaderboardEntryAsksToSignInUnlessAnAlertIsOpen) {
 }
 
 TEST_F(LobbyTest, ShareReportsTheQuestOnlyWhenShared) {
-    std::vector<std::pair<int, int>> quests;
-    links.updateQuest = [&](int type, int value) { quests.emplace_back(type, value); };
+    std::vector<std::pair<QuestType, int>> quests;
+    links.updateQuest = [&](QuestType type, int value) { quests.emplace_back(type, value); };
     Dashboard& lobby = OpenLobby();
     lobby.clickOnFooterIcon(5);
     lobby.OnDashboardButtonClick("share");
     ASSERT_EQ(device.shared.size(), 1u);
     EXPECT_NE(device.shared[0].find("Five Hundred1.0"), std::string::npos);
     EXPECT_NE(device.shared[0].find(gs->_shareTxt + "https://store/pkg"), std::string::npos);
-    EXPECT_EQ(quests, (std::vector<std::pair<int, int>>{{kQuestShareGame, 1}}));
+    EXPECT_EQ(quests, (std::vector<std::pair<QuestType, int>>{{QuestType::_ShareGame, 1}}));
     EXPECT_EQ(lobby.Mode[2]->Image().picture, lobby.CheckAndUnCheck[0]);
 
     lobby.clickOnFooterIcon(5);
@@ -438,7 +438,7 @@ TEST_F(LobbyTest, CoinAddCreditsSavesBurstsAndToastsASecondLater) {
 TEST_F(LobbyTest, TheTimedBonusArmsOnceAndFliesItsChips) {
     double remaining = 30;
     int collected = 0;
-    std::vector<std::pair<int, int>> quests;
+    std::vector<std::pair<QuestType, int>> quests;
     links.startBonusDisplay = [] {
         if (Dashboard::Inst) Dashboard::Inst->ShowMagicTimers();
     };
@@ -446,7 +446,7 @@ TEST_F(LobbyTest, TheTimedBonusArmsOnceAndFliesItsChips) {
     links.bonusText = [] { return std::string("00:30"); };
     links.bonusIndex = [] { return 2; };
     links.afterBonusCollected = [&] { ++collected; };
-    links.updateQuest = [&](int type, int value) { quests.emplace_back(type, value); };
+    links.updateQuest = [&](QuestType type, int value) { quests.emplace_back(type, value); };
     Dashboard& lobby = OpenLobby();
     EXPECT_TRUE(lobby.coinCollectBtn->active);
     EXPECT_EQ(lobby.bonus_txt->Text().text, "00:30");

@@ -112,8 +112,11 @@ TEST_P(FinishedGameTest, TheWinnerIsPaidAndCountedOnceAndAFinishedGameDealsNoMor
 }
 
 TEST_F(GameEndTest, AFinishedGameShownThreeTimesReportsItsQuestsAndLevelOnceAndNeverPaysARobot) {
-    std::vector<std::pair<int, int>> quests;
-    TableLinks::Get().updateQuest = [&](int type, int value) { quests.emplace_back(type, value); };
+    std::vector<std::pair<QuestType, int>> quests;
+    TableLinks::Get().updateQuest = [&](QuestType type, int value) {
+        if (type != QuestType::_InviteFriends)
+            quests.emplace_back(type, value);  // a hand's report, not the end's
+    };
     SeatTable();
     Gs()._profileInfo.userStatistic.totalGameWon = 4;  // a win now reaches the first level band
     std::vector<double> robotChips;
@@ -121,12 +124,13 @@ TEST_F(GameEndTest, AFinishedGameShownThreeTimesReportsItsQuestsAndLevelOnceAndN
     for (std::size_t seat = 1; seat < 4; ++seat) robotChips.push_back(Gs()._playersUIInfo[seat].info->chip);
     PlayToTheEnd();
     const bool usWon = Table().winner == 0;
-    const std::vector<std::pair<int, int>> once =
-        usWon ? std::vector<std::pair<int, int>>{{kQuestWon5Game, 1},
-                                                 {kQuestWon10Game, 1},
-                                                 {kQuestPlay5Game, 1},
-                                                 {kQuestPlay10Game, 1}}
-              : std::vector<std::pair<int, int>>{{kQuestPlay5Game, 1}, {kQuestPlay10Game, 1}};
+    const std::vector<std::pair<QuestType, int>> once =
+        usWon
+            ? std::vector<std::pair<QuestType, int>>{{QuestType::_Won5Game, 1},
+                                                     {QuestType::_Won10Game, 1},
+                                                     {QuestType::_Play5Game, 1},
+                                                     {QuestType::_Play10Game, 1}}
+            : std::vector<std::pair<QuestType, int>>{{QuestType::_Play5Game, 1}, {QuestType::_Play10Game, 1}};
     EXPECT_EQ(quests, once);
     EXPECT_EQ(store.Get("pendingLevel").has_value(), usWon);
     store.DeleteKey("pendingLevel");

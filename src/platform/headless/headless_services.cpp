@@ -25,7 +25,18 @@ std::unique_ptr<AudioSource> SilentAudio::CreateSource() {
 
 void HeadlessDevice::Share(const std::string& text, std::function<void(const std::string&)> done) {
     shared.push_back(text);
-    if (done) done("shared");
+    if (done && shareAnswer != "none") done(shareAnswer);
+}
+
+void AddShareCommand(AutomationGameHooks& hooks, HeadlessDevice& device) {
+    hooks.commands.emplace_back("share", [&device](Automation& a, const nlohmann::ordered_json& command) {
+        auto answer = command.find("answer");
+        if (answer == command.end() || !answer->is_string() ||
+            (*answer != "shared" && *answer != "cancelled" && *answer != "none"))
+            return a.Fail("share needs \"answer\":\"shared\"|\"cancelled\"|\"none\"");
+        device.shareAnswer = answer->get<std::string>();
+        a.Answer();
+    });
 }
 
 }  // namespace fh

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/automation.h"
 #include "platform/services.h"
 
 namespace fh {
@@ -39,6 +40,8 @@ public:
 
     std::vector<std::string> shared, opened;
     PictureRequest lastPictureRequest;
+    // What the share sheet answers: "shared", "cancelled", or "none" (it never answers).
+    std::string shareAnswer = "shared";
 
 protected:
     void Buzz() override {}  // counted by Vibrate()
@@ -46,5 +49,8 @@ protected:
 private:
     std::string name_;
 };
+
+// The protocol's "share" command: the answer of the share sheet from now on.
+void AddShareCommand(AutomationGameHooks& hooks, HeadlessDevice& device);
 
 }  // namespace fh
