@@ -4,13 +4,17 @@
 #include "app/splash.h"
 #include "core/gs.h"
 #include "lobby/dashboard.h"
+#include "lobby/earn_free_chips.h"
 #include "lobby/lobby_art.h"
 #include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
+#include "lobby/spin_wheel.h"
+#include "lobby/timer_controller.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 #include "platform/store.h"
+#include "platform/wallclock.h"
 #include "progression/achivement_ui.h"
 #include "progression/level_manager.h"
 #include "progression/level_up_popup.h"
@@ -214,6 +218,62 @@ void BindSettingsScreens(Runtime& runtime) {
             *services.http, manifest, services.settings->GetString("app_version", "0")));
 }
 
+// Free chips: the timed bonus beside GS (made with it), the daily wheel and the free-chips offer.
+void InstallFreeChips(Runtime& runtime) {
+    if (!TimerController::Inst) runtime.Persistent().AddChild<TimerController>()->Start();
+    LobbyLinks& lobby = LobbyLinks::Get();
+    lobby.startBonusDisplay = [] {
+        if (TimerController* t = TimerController::Inst) t->StartCollectChipTimer(t->_time);
+    };
+    lobby.bonusRemaining = [] { return TimerController::Inst ? double(TimerController::Inst->_time) : 0.0; };
+    lobby.bonusText = [] {
+        return TimerController::Inst ? TimerController::Inst->CollectTimer : std::string();
+    };
+    lobby.bonusIndex = [] { return TimerController::Inst ? TimerController::Inst->_index : 0; };
+    lobby.afterBonusCollected = [] {
+        if (TimerController::Inst) TimerController::Inst->AfterCollectChipStartTimer();
+    };
+    lobby.buildWheel = BuildWheel;
+    lobby.openWheel = [] {
+        if (SpinnerScript::Inst) SpinnerScript::Inst->SpinnerClick("open");
+    };
+    lobby.screens["freeChips"] = {[](Node& layer) { EarnFreeChips::Open(layer); },
+                                  [] { return EarnFreeChips::Inst != nullptr; },
+                                  [] {
+                                      if (EarnFreeChips::Inst) EarnFreeChips::Inst->closeFreeChips();
+                                  }};
+}
+
+nlohmann::ordered_json BonusSnapshot() {
+    TimerController* t = TimerController::Inst;
+    if (!t) return nullptr;
+    return {{"remaining", t->_time},
+            {"text", t->_time > 0 ? t->CollectTimer : std::string("Collect It!")},
+            {"index", t->_index},
+            {"able", Dashboard::Inst != nullptr && Dashboard::Inst->isopen}};
+}
+
+nlohmann::ordered_json WheelSnapshot(Runtime& runtime) {
+    Services& services = runtime.GetServices();
+    KeyValueStore& store = *services.store;
+    // Read without the side effects of the game's own question (which stores a missing date).
+    const auto launch = ParseDateTime(store.GetString("LaunchDate"));
+    const std::int64_t now = services.clock->NowSeconds();
+    const bool always = TimerController::Inst && TimerController::Inst->checkDailyBonus;
+    const bool due =
+        always || (store.HasKey("LaunchDate") && (!launch || (*launch <= now && now - *launch >= 86400)));
+    SpinnerScript* script = SpinnerScript::Inst;
+    SpinWheel* wheel = SpinWheel::Inst;
+    nlohmann::ordered_json prize = nullptr;
+    if (wheel && wheel->prizeValue) prize = *wheel->prizeValue;
+    return {{"open", script && script->IsOpen()},
+            {"spinning", wheel && wheel->Spinning()},
+            {"daily", due},
+            {"labels", wheel ? wheel->labels : std::vector<int>{}},
+            {"prize", prize},
+            {"launchDate", store.GetString("LaunchDate")}};
+}
+
 nlohmann::ordered_json SettingsSnapshot(Runtime& runtime) {
     Services& services = runtime.GetServices();
     KeyValueStore& store = *services.store;
@@ -240,6 +300,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     runtime.RegisterScene("Splash", [&runtime](Node& scene) {
         scene.AddChild<Splash>();
         BindGamesService(runtime);  // beside GS, which the splash has made
+        InstallFreeChips(runtime);
     });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
@@ -272,6 +333,8 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
                                                  : nlohmann::ordered_json(nullptr);
         s["update"] = UpdateSnapshot();
         s["games"] = GamesSnapshot();
+        s["bonus"] = BonusSnapshot();
+        s["wheel"] = WheelSnapshot(runtime);
     };
     AddTableCommands(hooks);
     AddAdsCommands(hooks);

@@ -490,6 +490,9 @@ void Dashboard::onCollectChip() {
         StartCoroutine(PathAnimation(GS::respectiveChips[std::size_t(step)], _bonuspath));
     }
     if (links.afterBonusCollected) links.afterBonusCollected();
+    // The chips credited and the next countdown are one change: a run killed before the next save
+    // must not keep the wait and lose the chips.
+    GS::Inst->SaveProfileNow();
     if (links.showInterstitialOnlyAd) links.showInterstitialOnlyAd();
 }
 
@@ -534,6 +537,7 @@ void Dashboard::WatchVideoBtnButtonClick() {
     if (!SpinnerPanel->Children().empty()) {
         SpinnerPanel->active = true;
         SpinnerPanel->SetAsLastSibling();
+        if (Links().openWheel) Links().openWheel();
     }
 }
 

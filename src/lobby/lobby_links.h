@@ -60,6 +60,8 @@ struct LobbyLinks {
 
     // The wheel builds itself into the lobby's wheel panel when the lobby opens.
     std::function<void(Node& spinnerPanel)> buildWheel;
+    // Opens the wheel's panel once the lobby has shown it.
+    std::function<void()> openWheel;
 
     // Screens by name: "quests", "profile", "settings", "themes", "rules", "rateUs", "levelUp",
     // "freeChips".

@@ -256,6 +256,12 @@ void Node::InvokeRepeating(const std::string& name, double delay, double interva
         rt->GetScheduler().Invoke(this, name, delay, interval, std::move(fn));
 }
 
+void Node::InvokeRepeatingQuietly(const std::string& name, double delay, double interval,
+                                  std::function<void()> fn) {
+    if (Runtime* rt = RuntimeFor("InvokeRepeatingQuietly"))
+        rt->GetScheduler().Invoke(this, name, delay, interval, std::move(fn), true);
+}
+
 void Node::CancelInvoke(const std::string& name) {
     if (Runtime* rt = Runtime::TryGet()) rt->GetScheduler().CancelInvoke(this, &name);
 }

@@ -188,6 +188,10 @@ public:
     // --- time: everything started here dies with the node
     void Invoke(const std::string& name, double delay, std::function<void()> fn);
     void InvokeRepeating(const std::string& name, double delay, double interval, std::function<void()> fn);
+    // The same for a call that changes nothing drawn unless it asks for a frame itself
+    // (Runtime::RequestRedraw): a once-a-second tick off screen costs no redraw.
+    void InvokeRepeatingQuietly(const std::string& name, double delay, double interval,
+                                std::function<void()> fn);
     void CancelInvoke(const std::string& name);
     void CancelInvoke();
     bool IsInvoking(const std::string& name) const;

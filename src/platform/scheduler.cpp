@@ -29,9 +29,9 @@ Scheduler::Scheduler() = default;
 Scheduler::~Scheduler() = default;
 
 void Scheduler::Invoke(Node* owner, const std::string& name, double delay, double interval,
-                       std::function<void()> fn) {
-    timers_.push_back(
-        Timer{owner, name, gameNow_ + std::max(0.0, delay), interval, std::move(fn), nextSeq_++});
+                       std::function<void()> fn, bool quiet) {
+    timers_.push_back(Timer{owner, name, gameNow_ + std::max(0.0, delay), interval, std::move(fn), nextSeq_++,
+                            false, quiet});
 }
 
 void Scheduler::CancelInvoke(Node* owner, const std::string* name) {
@@ -133,10 +133,12 @@ bool Scheduler::Run(double gameTime, double realTime, bool fixedStepCrossed) {
     std::sort(due.begin(), due.end(),
               [](const Due& a, const Due& b) { return a.at != b.at ? a.at < b.at : a.seq < b.seq; });
 
+    bool loud = false;
     for (const Due& d : due) {
         if (d.timer) {
             Timer& t = *d.timer;
             if (t.cancelled || !t.fn) continue;
+            loud |= !t.quiet;
             auto fn = t.fn;  // the call may cancel or replace its own timer
             if (t.interval >= 0) {
                 t.due += std::max(t.interval, 1e-6);
@@ -146,11 +148,12 @@ bool Scheduler::Run(double gameTime, double realTime, bool fixedStepCrossed) {
             }
             fn();
         } else if (!d.sequence->cancelled && !d.sequence->finished) {
+            loud = true;
             Resume(*d.sequence);
         }
     }
     Sweep();
-    return !due.empty();
+    return loud;
 }
 
 void Scheduler::Sweep() {

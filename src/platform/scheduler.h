@@ -19,8 +19,10 @@ public:
     Scheduler();
     ~Scheduler();
 
-    void Invoke(Node* owner, const std::string& name, double delay, double interval,
-                std::function<void()> fn);
+    // A `quiet` call changes nothing drawn by itself: its running asks for no frame (it asks for
+    // one, through the runtime, when it does change what is shown).
+    void Invoke(Node* owner, const std::string& name, double delay, double interval, std::function<void()> fn,
+                bool quiet = false);
     void CancelInvoke(Node* owner, const std::string* name);  // null name: all of the owner's
     bool IsInvoking(const Node* owner, const std::string& name) const;
 
@@ -31,7 +33,7 @@ public:
     void Forget(Node* owner);
 
     // Runs what came due by these clocks; `fixedStepCrossed` resumes the NextFixedStep waits.
-    // Returns true when anything ran.
+    // Returns true when anything ran that may have changed what is drawn (quiet calls aside).
     bool Run(double gameTime, double realTime, bool fixedStepCrossed);
 
     // Seconds until the next due call or wake-up in each clock, if any; frame waits make it busy.
@@ -51,6 +53,7 @@ private:
         std::function<void()> fn;
         std::uint64_t seq;
         bool cancelled = false;
+        bool quiet = false;
     };
     struct Sequence {
         Node* owner;

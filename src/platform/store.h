@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 
@@ -32,6 +34,9 @@ public:
     // Writes the pending changes; returns false (and keeps them pending) when the write failed.
     bool Flush();
     int FlushCount() const { return flushCount_; }
+    // The keys each flush since the last call wrote or deleted, oldest flush first, each sorted (a
+    // flush with nothing pending is an empty list). Only the latest flushes are kept for tools.
+    std::vector<std::vector<std::string>> TakeFlushedKeys();
     const std::map<std::string, StoreValue>& All() const { return values_; }
 
 protected:
@@ -43,6 +48,7 @@ private:
     std::map<std::string, StoreValue> values_;
     std::map<std::string, std::optional<StoreValue>> pending_;
     int flushCount_ = 0;
+    std::deque<std::vector<std::string>> flushedKeys_;
 };
 
 // Keeps values only in memory: for tests and as the fallback when the file cannot be opened.

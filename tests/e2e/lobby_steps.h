@@ -2,6 +2,7 @@
 // Steps through the lobby by the protocol that several end-to-end tests share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -52,8 +53,17 @@ void StoreProfile(const TempDir& dir, Change change) {
     ASSERT_TRUE(store->Flush());
 }
 
+// The free-chips offer that a lobby opening may show covers the lobby: closed when it is open.
+inline void CloseFreeChipsOffer(GameProcess& game) {
+    const nlohmann::json screens = game.State()["screens"];
+    if (std::find(screens.begin(), screens.end(), "EarnFreeChips") == screens.end()) return;
+    game.Ok({{"cmd", "key"}, {"key", "back"}});  // its close button may still be growing
+    game.Advance(0.6);
+}
+
 // Leaves the lobby for a quick table and comes back: the lobby opens again, not the first time.
 inline void ReopenLobby(GameProcess& game) {
+    CloseFreeChipsOffer(game);
     game.Tap("playNow");
     game.Advance(1.5);
     ASSERT_EQ(game.State()["scene"], "Playing");

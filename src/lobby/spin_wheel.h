@@ -1,0 +1,115 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/node.h"
+#include "platform/task.h"
+
+namespace fh {
+
+// --- the wheel's rules, pure
+
+inline constexpr std::array<int, 8> kDailyPrize = {1000, 2000, 500, 5000, 1500, 10000, 750, 3000};
+inline constexpr std::array<int, 8> kWeelPrize = {250, 500, 100, 1000, 300, 2000, 200, 750};
+// The spin's shape: fast at first, settling at the end, and exactly 1 at the end.
+double SpinCurve(double t);
+// The segment under the pointer (at the top) for a rotation of z degrees: label k is centred on
+// 45 × k, so it holds from 45k − 22 up to 45k + 23.
+int SegmentAt(double z);
+// The rotation, 0 <= z < 360, of a wheel turned by `degrees`.
+double NormalAngle(double degrees);
+// Where a spin of `turns` whole turns to segment `segment` comes to rest with frames of `frame`
+// seconds: the run's own steps, then the curve's end, as the wheel is set before it is read.
+double SpinStopAngle(int turns, int segment, double frame);
+
+class SpinnerScript;
+
+// The wheel itself: the spin, its stop and the prize of the segment it stopped on.
+class SpinWheel : public Node {
+public:
+    static SpinWheel* Inst;
+    SpinWheel();
+    ~SpinWheel() override;
+
+    void OnSpinBtnClick();
+    bool Spinning() const { return spinning_; }
+    // Shows a prize list on the segments.
+    void ShowPrizes(const std::vector<int>& prizes);
+
+    std::vector<int> DailyPrize{kDailyPrize.begin(), kDailyPrize.end()};
+    std::vector<int> WeelPrize{kWeelPrize.begin(), kWeelPrize.end()};
+    std::vector<int> prize;
+    std::vector<int> labels;  // what the segments show
+    float speed = 20;
+    int anglePerItem = 45;
+    int randomTime = 0;
+    std::optional<int> prizeValue;
+    int index = 0;
+    bool isFree = false;
+    Node* disk = nullptr;  // what turns
+    Node* spinBTN = nullptr;
+    std::array<Picture, 2> spinBtns;
+
+private:
+    Task SpinTheWheel(double length, double angle);
+    bool spinning_ = false;
+};
+
+// The daily wheel's panel: its opening and closing, the spin and collect buttons, the prize banner
+// and the coins' flight. It lives in the lobby's `SpinnerPanel`; the small wheel rests in the lobby.
+class SpinnerScript : public Node {
+public:
+    static SpinnerScript* Inst;
+    explicit SpinnerScript(Node& panel);
+    ~SpinnerScript() override;
+
+    // "open" (from the lobby's wheel) or "close".
+    void SpinnerClick(const std::string& what);
+    // "spin", "collect", "2xcollect"; "close" closes while the close button shows.
+    void OnOptionsBtnClick(const std::string& id);
+    void onCloseScreen();
+    void CompleteSpin();
+    void onRewardComplete();
+    void collect2xRewards();
+
+    bool IsOpen() const { return open_; }
+    bool isAble = false;
+    bool isFree = false;
+
+    Node* panel = nullptr;  // the lobby's SpinnerPanel
+    Node* Spinner = nullptr;
+    Vec2 spinnerOriginalPos, SpinnerRef;
+    Node* Bg = nullptr;
+    Node* closeBtn = nullptr;
+    Node* _wheelTitleAndClose = nullptr;
+    Node* TitleImg = nullptr;
+    std::array<std::string, 2> Title = {"DAILY SPIN", "SPIN AGAIN"};
+    Node* spinDailyText = nullptr;
+    Node* spinWeelText = nullptr;
+    Node* Texts = nullptr;
+    Node* SpinBtn = nullptr;
+    Node* CollectBtn = nullptr;
+    Node* DoubleBtn = nullptr;
+    Node* spinAmount = nullptr;
+    Node* _winCoingObj = nullptr;
+    std::vector<Vec2> _curvespinRef;
+    std::vector<Vec3> _spinpath;
+
+private:
+    void CollectAndLoad();
+    void ArmCollect(bool on);
+    void ChooseCaption();
+    Task CoinFlight();
+    bool open_ = false;
+    bool collectArmed_ = false;  // one stop pays one collection
+    bool landed_ = false;        // the first coin of this stop has landed
+    bool collected_ = false;     // this stop's prize has been collected
+};
+
+// Builds the wheel into the lobby's panel.
+void BuildWheel(Node& spinnerPanel);
+
+}  // namespace fh
