@@ -36,7 +36,7 @@ EarnFreeChips::EarnFreeChips() : Popup("EarnFreeChips", Inst, this) {
     icon->Image().picture = art::Chip(70, look::kRed, {1, 1, 1, 1});
     GS& gs = *GS::Inst;
     msg = AddLabel(*popup, "msg", Message(gs.beforeChips, gs._profileInfo.myInfo->chip), look::kBody,
-                   {0, -22}, {540, 90});
+                   {0, -22}, {580, 90});
     auto click = [this](const std::string& id) { OnFreeChipsBtnClick(id); };
     // The buttons are the popup's own children (its names for tools), and scale with the panel.
     Node* free = AddButton(*this, "free", "▶  Watch video", {0, -120}, {300, 64}, look::kButton, click);

@@ -230,6 +230,7 @@ SpinnerScript::SpinnerScript(Node& lobbyPanel) : Node("SpinnerScript"), panel(&l
 
     Bg = AddBackdrop(p);
     Bg->SetName("Bg");
+    Bg->Image().tint.a = 0.82f;  // the lobby's busy centre stays behind the wheel
     Bg->OpacityGroup().alpha = 0;
     Bg->active = false;
 
@@ -243,7 +244,7 @@ SpinnerScript::SpinnerScript(Node& lobbyPanel) : Node("SpinnerScript"), panel(&l
     TitleImg->Text().bold = true;
 
     Texts = p.AddChild("Texts");
-    Texts->position = {0, 226};
+    Texts->position = {0, 236};
     spinDailyText =
         AddLabel(*Texts, "spinDailyText", "Your free spin of the day", look::kBody, {}, {600, 30});
     spinWeelText =
@@ -255,8 +256,9 @@ SpinnerScript::SpinnerScript(Node& lobbyPanel) : Node("SpinnerScript"), panel(&l
     Spinner->position = spinnerOriginalPos;
     Spinner->scale = {kRestScale, kRestScale};
     Spinner->Button().id = "wheel";
-    Spinner->Button().onClick = [] {
-        if (Dashboard::Inst) Dashboard::Inst->WatchVideoBtnButtonClick();
+    // Open, the wheel stays interactable (a disabled button is drawn dimmed) and a tap does nothing.
+    Spinner->Button().onClick = [this] {
+        if (!open_ && Dashboard::Inst) Dashboard::Inst->WatchVideoBtnButtonClick();
     };
 
     auto click = [this](const std::string& id) { OnOptionsBtnClick(id); };
@@ -296,7 +298,7 @@ SpinnerScript::SpinnerScript(Node& lobbyPanel) : Node("SpinnerScript"), panel(&l
     DoubleBtn->Child("label")->Text().color = Color::Rgb(0x3B2405);
     DoubleBtn->Child("label")->Text().shadow = false;
 
-    closeBtn = AddButton(p, "close", "✕", {262, kTitleStart}, {52, 52}, look::kButtonQuiet, click);
+    closeBtn = AddButton(p, "close", "✕", {276, kTitleStart}, {52, 52}, look::kButtonQuiet, click);
     closeBtn->Child("label")->Text().size = 24;
 
     // At rest: only the small wheel shows.
@@ -325,7 +327,6 @@ void SpinnerScript::SpinnerClick(const std::string& what) {
         isFree = isAble;
         SpinWheel::Inst->ShowPrizes(isAble ? SpinWheel::Inst->DailyPrize : SpinWheel::Inst->WeelPrize);
         ChooseCaption();
-        Spinner->Button().interactable = false;
         closeBtn->active = !isAble;  // a due daily spin must be spun
         Bg->active = true;
         Bg->OpacityGroup().alpha = 0;
@@ -352,7 +353,6 @@ void SpinnerScript::SpinnerClick(const std::string& what) {
         Spinner->KillTweens();
         Spinner->DOMove(spinnerOriginalPos, 0.5);
         Spinner->DOScale({kRestScale, kRestScale}, 0.4).OnComplete([this] {
-            Spinner->Button().interactable = true;
             // Resting, the panel goes back under the lobby's full-screen layer.
             if (Dashboard::Inst) panel->SetSiblingIndex(Dashboard::Inst->centerBtn->SiblingIndex() + 1);
         });
