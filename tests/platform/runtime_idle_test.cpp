@@ -26,4 +26,40 @@ TEST_F(RuntimeIdleTest, AnEmitterAtRestAsksForNoFrameAndItsSparksDo) {
     EXPECT_FALSE(runtime->NeedsRedraw());
 }
 
+// A once-a-second tick that changes nothing drawn (the bonus countdown at the table) must not cost
+// a frame each second; one that changes a label asks for its frame.
+TEST_F(RuntimeIdleTest, AQuietTimerAsksForNoFrameUnlessItChangesWhatIsDrawn) {
+    Node* label = scene->AddChild("label");
+    int ticks = 0;
+    bool draws = false;
+    scene->InvokeRepeatingQuietly("tick", 1, 1, [&] {
+        ++ticks;
+        if (!draws) return;
+        label->Text().text = std::to_string(ticks);
+        runtime->RequestRedraw();
+    });
+    runtime->Step(0);
+    runtime->MarkDrawn();
+    int frames = 0;
+    for (int i = 0; i < 5 * 60; ++i) {
+        runtime->Step(1.0 / 60);
+        if (runtime->NeedsRedraw()) ++frames, runtime->MarkDrawn();
+    }
+    EXPECT_GE(ticks, 4);
+    EXPECT_EQ(frames, 0);
+    draws = true;
+    const int before = ticks;
+    for (int i = 0; i < 5 * 60; ++i) {
+        runtime->Step(1.0 / 60);
+        if (runtime->NeedsRedraw()) ++frames, runtime->MarkDrawn();
+    }
+    EXPECT_GE(ticks - before, 4);
+    EXPECT_EQ(frames, ticks - before);  // one frame a tick, none between
+
+    // An ordinary timer still asks for a frame when it runs.
+    scene->Invoke("once", 0.5, [] {});
+    runtime->Step(0.6);
+    EXPECT_TRUE(runtime->NeedsRedraw());
+}
+
 }  // namespace fh::test

@@ -111,6 +111,28 @@ TEST(Store, FailedFlushKeepsChangesForTheNextOne) {
     EXPECT_EQ(store.FlushCount(), 1);
 }
 
+// Tools see which keys each flush carried: a change meant to be one must show as one flush.
+TEST(Store, EachFlushReportsTheKeysItWroteOrDeletedOnceAndAFailedOneNone) {
+    FlakyStore store;
+    store.SetInt("b", 1);
+    EXPECT_FALSE(store.Flush());
+    store.SetString("a", "x");
+    store.DeleteKey("c");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.Flush());  // nothing pending
+    store.SetInt("b", 2);
+    EXPECT_TRUE(store.Flush());
+    const std::vector<std::vector<std::string>> expected = {{"a", "b", "c"}, {}, {"b"}};
+    EXPECT_EQ(store.TakeFlushedKeys(), expected);
+    EXPECT_TRUE(store.TakeFlushedKeys().empty());
+    // Nobody reading: only the latest are kept.
+    for (int i = 0; i < 2000; ++i) {
+        store.SetInt("time", i);
+        store.Flush();
+    }
+    EXPECT_LE(store.TakeFlushedKeys().size(), 512u);
+}
+
 TEST_F(StoreFile, ReopenKeepsTypesDeletesAndOnlyFlushedChanges) {
     {
         auto store = SqliteStore::Open(path_);
