@@ -224,7 +224,8 @@ Task SpinWheel::SpinTheWheel(double length, double angle) {
 
 SpinnerScript::SpinnerScript(Node& lobbyPanel) : Node("SpinnerScript"), panel(&lobbyPanel) {
     Inst = this;
-    isAble = TimerController::Inst && TimerController::Inst->isAbleToCollect();
+    // Until the panel opens nothing asks whether a daily spin is due (the question stores a date).
+    isAble = false;
     Node& p = *panel;
     p.size = {kLogicalWidth, kLogicalHeight};
 
