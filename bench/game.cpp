@@ -15,6 +15,7 @@
 
 #include "app/game.h"
 #include "base/random.h"
+#include "lobby/timer_controller.h"
 #include "platform/automation.h"
 #include "platform/files.h"
 #include "platform/headless/headless_host.h"
@@ -307,30 +308,28 @@ void BM_AnimationFrameTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimationFrameTimes)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The idle table with a countdown on screen: the user's bid box waits and a stand-in countdown
-// label changes its text once a second, the rest still. Every step runs as the window host's
-// would; a frame is drawn only when something changed. The figure is CPU time per simulated
-// second, which is the share of a core the countdown costs (1 ms a second is 0.1 %).
+// The idle lobby or table with the timed bonus counting down: the game's own once-a-second tick,
+// which in the lobby changes the bonus button's label and at the table changes nothing drawn (it
+// only stores the seconds left). Every step runs as the window host's would; a frame is drawn
+// only when one is asked for. The figure is CPU time per simulated second, which is the share of a
+// core the countdown costs (1 ms a second is 0.1 %). /0 the lobby, /1 the table, /2 the table with
+// the bonus ready (no tick), for scale.
 void BM_IdleCountdown(benchmark::State& state) {
     constexpr int kSeconds = 5;
-    StillScene scene(true);
-    const bool withCountdown = state.range(0) == 1;  // 0: the same table without it, for scale
-    Node* countdown =
-        AddLabel(*scene.runtime->Root().AddChild("bench_countdown"), "time", "0:30", 28, {0, 300}, {200, 40});
-    countdown->active = withCountdown;
+    const bool atTable = state.range(0) >= 1;
+    StillScene scene(atTable);
+    TimerController* timer = TimerController::Inst;
+    if (!timer) return state.SkipWithError("no bonus timer");
+    timer->_time = state.range(0) == 2 ? 0 : 3600;  // counting for the whole run, or ready
+    timer->StartCollectChipTimer(timer->_time);
     for (int i = 0; i < 3; ++i) scene.Draw();
     scene.runtime->MarkDrawn();
+    const std::string before = timer->CollectTimer;
     double cpu = 0, frames = 0;
-    int left = 30;
     for (auto _ : state) {
         timespec c0{}, c1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c0);
         for (int step = 0; step < 60 * kSeconds; ++step) {
-            if (withCountdown && step % 60 == 0) {
-                left = left > 0 ? left - 1 : 30;
-                countdown->Text().text = "0:" + std::string(left < 10 ? "0" : "") + std::to_string(left);
-                scene.runtime->RequestRedraw();
-            }
             scene.runtime->Step(1.0 / 60);
             if (scene.runtime->NeedsRedraw()) {
                 scene.Draw();
@@ -341,12 +340,15 @@ void BM_IdleCountdown(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &c1);
         cpu += double(c1.tv_sec - c0.tv_sec) + double(c1.tv_nsec - c0.tv_nsec) * 1e-9;
     }
+    if (state.range(0) != 2 && timer->CollectTimer == before)
+        return state.SkipWithError("the countdown stood still");
     const double simulated = double(state.iterations()) * kSeconds;
     state.counters["cpu_ms_per_second"] = cpu * 1000 / simulated;
     state.counters["percent_of_a_core"] = cpu * 100 / simulated;
     state.counters["frames_per_second"] = frames / simulated;
+    state.SetLabel(state.range(0) == 0 ? "lobby" : state.range(0) == 1 ? "table" : "table, bonus ready");
 }
-BENCHMARK(BM_IdleCountdown)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IdleCountdown)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace fh

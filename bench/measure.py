@@ -384,8 +384,9 @@ def main():
                 rows.append((f"frame p95, {name}, {label} (ms)", "<= 16.7", f"{p95:.1f}", p95 <= 16.7))
                 rows.append((f"  p50 / p99 (ms)", "", f"{frames[what + '_p50_ms']:.1f}/{frames[what + '_p99_ms']:.1f}",
                              None))
-        countdown = find(game_bench, "BM_IdleCountdown")["percent_of_a_core"]
-        rows.append(("countdown on screen, CPU per second drawn (%)", "<= 0.3", f"{countdown:.2f}", countdown <= 0.3))
+        for arg, where in (("0", "lobby"), ("1", "table")):
+            countdown = find(game_bench, f"BM_IdleCountdown/{arg}/")["percent_of_a_core"]
+            rows.append((f"bonus countdown, idle {where}, CPU (%)", "<= 0.3", f"{countdown:.2f}", countdown <= 0.3))
 
     shutil.rmtree(work, ignore_errors=True)
     width = max(len(r[0]) for r in rows)

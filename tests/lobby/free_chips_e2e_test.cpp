@@ -360,11 +360,13 @@ TEST(FreeChipsE2E, OneStopPaysOneCollectionHoweverManyCoinsLandAfterIt) {
     OpenWheel(game);
     game.Tap("SpinnerPanel/spin");
     const int prize = SpinToStop(game);
-    EXPECT_FALSE(NodeOf(game, "SpinnerPanel/collect")["interactable"]);  // until the first coin lands
-    game.Advance(3.05);
+    // Collected as the first coin lands, with thirteen still in flight.
+    int waited = 0;
+    while (!NodeOf(game, "SpinnerPanel/collect")["interactable"].get<bool>() && waited++ < 100) game.Advance(0.05);
+    ASSERT_LT(waited, 100);
     const double chips = ChipsOf(game.State());
     game.Tap("SpinnerPanel/collect");
-    game.Advance(0.2);  // the other coins land meanwhile
+    game.Advance(0.3);  // more coins land meanwhile
     EXPECT_FALSE(NodeOf(game, "SpinnerPanel/collect")["interactable"]);
     EXPECT_FALSE(NodeOf(game, "SpinnerPanel/2xcollect")["interactable"]);
     game.Send({{"cmd", "tap"}, {"path", "SpinnerPanel/collect"}});
@@ -373,6 +375,7 @@ TEST(FreeChipsE2E, OneStopPaysOneCollectionHoweverManyCoinsLandAfterIt) {
     const json state = game.State();
     EXPECT_EQ(state["toasts"], json::array({std::to_string(prize) + " coins added to your account."}));
     EXPECT_EQ(ChipsOf(state), chips);
+    EXPECT_EQ(state["ads"]["shown"], json::array());
     EXPECT_FALSE(state["wheel"]["open"]);
 }
 
