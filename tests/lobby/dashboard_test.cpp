@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "e2e/game_process.h"
 #include "lobby/bet_selection.h"
+#include "lobby/earn_free_chips.h"
 #include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
 #include "lobby/play_on_table.h"
@@ -708,6 +709,40 @@ TEST_F(LobbyTest, ALongNameAndAHugeBalanceStayInsideTheirBoxes) {
     lobby.RefreshChips();
     EXPECT_EQ(lobby.ChipsText->Text().text, "500");
     EXPECT_FLOAT_EQ(lobby.ChipsText->Text().size, 30);
+}
+
+// The free-chips offer: its video pays the lobby's reward and closes it; a close is once.
+TEST_F(LobbyTest, TheOffersVideoPaysTheLobbyRewardAndClosesItAndASecondCloseDoesNothing) {
+    Dashboard& lobby = OpenLobby();
+    bool ready = false;
+    int shows = 0;
+    links.rewardedVideoReady = [&] { return ready; };
+    links.showRewardedVideo = [&] { ++shows; };
+    links.screens["freeChips"] = {[](Node& layer) { EarnFreeChips::Open(layer); },
+                                  [] { return EarnFreeChips::Inst != nullptr; },
+                                  [] {
+                                      if (EarnFreeChips::Inst) EarnFreeChips::Inst->closeFreeChips();
+                                  }};
+    EarnFreeChips* offer = EarnFreeChips::Open(lobby);
+    Advance(1);
+    offer->OnFreeChipsBtnClick("free");
+    EXPECT_EQ(runtime->Events().toasts,
+              std::vector<std::string>{"Reward video not available! Please try again later."});
+    EXPECT_EQ(shows, 0);
+    EXPECT_FALSE(reward);
+    ready = true;
+    offer->OnFreeChipsBtnClick("free");
+    EXPECT_EQ(shows, 1);
+    ASSERT_TRUE(reward);
+    const double before = Chips();
+    reward();
+    const double paid = Chips() - before;
+    EXPECT_NE(std::find(kRewardAmounts.begin(), kRewardAmounts.end(), paid), kRewardAmounts.end()) << paid;
+    EXPECT_EQ(EarnFreeChips::Inst, nullptr);  // gone from the lobby's view at once
+    offer->closeFreeChips();                  // the second close
+    EXPECT_TRUE(offer->IsClosing());
+    Advance(0.6);
+    EXPECT_EQ(lobby.FindDescendant("EarnFreeChips"), nullptr);
 }
 
 }  // namespace fh::test
