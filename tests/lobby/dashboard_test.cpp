@@ -723,6 +723,14 @@ TEST_F(LobbyTest, TheOffersVideoPaysTheLobbyRewardAndClosesItAndASecondCloseDoes
                                   [] {
                                       if (EarnFreeChips::Inst) EarnFreeChips::Inst->closeFreeChips();
                                   }};
+    // The message: plain, unless the last table lowered the balance.
+    for (double before : {Chips() + 1, 0.0}) {
+        gs->beforeChips = before;
+        EarnFreeChips* shown = EarnFreeChips::Open(lobby);
+        EXPECT_EQ(shown->msg->Text().text.starts_with("Oops, YOU LOST YOUR COIN\n"), before > Chips());
+        shown->closeFreeChips();
+        Advance(0.6);
+    }
     EarnFreeChips* offer = EarnFreeChips::Open(lobby);
     Advance(1);
     offer->OnFreeChipsBtnClick("free");

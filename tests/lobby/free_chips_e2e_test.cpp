@@ -317,9 +317,13 @@ TEST(FreeChipsE2E, ALaterLaunchDateIsReplacedByNowAndTheSpinIsDueADayLater) {
     game.Advance(2);
     game.Ok({{"cmd", "setstore"}, {"key", "LaunchDate"}, {"value", "2027-06-01 12:00:00"}});
     game.State();
-    json wheel = OpenWheel(game);
+    game.Tap("wheel");
+    game.Advance(1.5);
+    const json state = game.State();
+    const json wheel = state["wheel"];
     EXPECT_FALSE(wheel["daily"]);
-    const std::string now = game.State()["clock"];
+    EXPECT_TRUE(FlushedTogether(state["flushed"], {"LaunchDate"})) << state["flushed"];
+    const std::string now = state["clock"];
     EXPECT_LE(wheel["launchDate"].get<std::string>(), now);
     EXPECT_GE(wheel["launchDate"].get<std::string>(), "2026-12-22 10:00:00");
     game.Ok({{"cmd", "key"}, {"key", "back"}});
@@ -362,7 +366,8 @@ TEST(FreeChipsE2E, OneStopPaysOneCollectionHoweverManyCoinsLandAfterIt) {
     const int prize = SpinToStop(game);
     // Collected as the first coin lands, with thirteen still in flight.
     int waited = 0;
-    while (!NodeOf(game, "SpinnerPanel/collect")["interactable"].get<bool>() && waited++ < 100) game.Advance(0.05);
+    while (!NodeOf(game, "SpinnerPanel/collect")["interactable"].get<bool>() && waited++ < 100)
+        game.Advance(0.05);
     ASSERT_LT(waited, 100);
     const double chips = ChipsOf(game.State());
     game.Tap("SpinnerPanel/collect");
