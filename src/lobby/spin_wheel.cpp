@@ -347,6 +347,8 @@ void SpinnerScript::SpinnerClick(const std::string& what) {
             SpinBtn->DOScale({1, 1}, 0.4);
             Texts->DOScale({1, 1}, 0.4);
         });
+        // The coin burst of a collection shows over the open panel.
+        if (Dashboard::Inst) Dashboard::Inst->_coinBlastParticle->SetAsLastSibling();
         runtime.PushScreen(panel, "SpinnerPanel", [this] {
             if (closeBtn->active && closeBtn->Button().interactable) OnOptionsBtnClick("close");
         });

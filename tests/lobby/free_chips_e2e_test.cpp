@@ -190,6 +190,11 @@ TEST(FreeChipsE2E, ADailySpinPaysADailyPrizeAndAVideoSpinAWeelPrizeCountingTheWh
     EXPECT_EQ(wheel["labels"], json(kDaily));
     EXPECT_FALSE(NodeOf(game, "SpinnerPanel/close")["active"]);
     EXPECT_EQ(game.State()["screens"], json::array({"SpinnerPanel"}));
+    game.Ok({{"cmd", "key"}, {"key", "back"}});      // a due spin must be spun
+    game.Ok({{"cmd", "tap"}, {"path", "playNow"}});  // under the backdrop
+    game.Advance(1);
+    EXPECT_TRUE(game.State()["wheel"]["open"]);
+    EXPECT_EQ(game.State()["scene"], "Dashboard");
     const double before = ChipsOf(game.State());
     game.Tap("SpinnerPanel/spin");
     const int prize = SpinToStop(game);
