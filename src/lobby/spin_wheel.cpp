@@ -136,14 +136,9 @@ double NormalAngle(double degrees) {
 }
 
 double SpinStopAngle(int turns, int segment, double frame) {
-    const double length = 4.0 * turns, angle = 45.0 * segment + 360.0 * turns;
-    double p = 0, z = 0;
-    while (p < length) {
-        z = SpinCurve(p / length) * angle;
-        p += frame * 20;
-    }
-    (void)z;
-    return NormalAngle(SpinCurve(1) * angle);  // the run ends on the curve's end before z is read
+    SpinRun run(turns, segment, 45);
+    while (run.Running()) run.Advance(frame, 20);
+    return NormalAngle(float(run.StopAngle()));
 }
 
 // --- the wheel
@@ -199,19 +194,19 @@ void SpinWheel::OnSpinBtnClick() {
     randomTime = random.Range(30, 35);
     const int c = random.Range(0, int(prize.size()));
     spinning_ = true;
-    StartCoroutine(SpinTheWheel(4.0 * randomTime, double(anglePerItem) * c + 360.0 * randomTime));
+    StartCoroutine(SpinTheWheel(SpinRun(randomTime, c, anglePerItem)));
 }
 
-Task SpinWheel::SpinTheWheel(double length, double angle) {
+Task SpinWheel::SpinTheWheel(SpinRun run) {
     Runtime& runtime = Runtime::Get();
-    double p = 0, last = runtime.GameTime();
-    while (p < length) {
-        disk->rotation.z = float(NormalAngle(SpinCurve(p / length) * angle));
+    double last = runtime.GameTime();
+    while (run.Running()) {
+        disk->rotation.z = float(NormalAngle(run.Angle()));
         co_await NextFrame();
-        p += (runtime.GameTime() - last) * speed;
+        run.Advance(runtime.GameTime() - last, speed);
         last = runtime.GameTime();
     }
-    disk->rotation.z = float(NormalAngle(SpinCurve(1) * angle));
+    disk->rotation.z = float(run.StopAngle());
     const double z = NormalAngle(disk->rotation.z);
     index = SegmentAt(z);
     prizeValue = prize[std::size_t(index)];

@@ -21,8 +21,24 @@ double SpinCurve(double t);
 int SegmentAt(double z);
 // The rotation, 0 <= z < 360, of a wheel turned by `degrees`.
 double NormalAngle(double degrees);
-// Where a spin of `turns` whole turns to segment `segment` comes to rest with frames of `frame`
-// seconds: the run's own steps, then the curve's end, as the wheel is set before it is read.
+// One spin's run: `turns` whole turns (length 4 × turns progress units) and `segment` steps of
+// `anglePerItem` more. While it runs the wheel is set to Angle() each frame; its end sets the wheel
+// to the curve's end, which is where the angle is read.
+class SpinRun {
+public:
+    SpinRun(int turns, int segment, int anglePerItem)
+        : length_(4.0 * turns), angle_(double(anglePerItem) * segment + 360.0 * turns) {}
+    bool Running() const { return progress_ < length_; }
+    double Angle() const { return SpinCurve(progress_ / length_) * angle_; }
+    void Advance(double seconds, double speed) { progress_ += seconds * speed; }
+    double StopAngle() const { return NormalAngle(SpinCurve(1) * angle_); }
+    double Seconds(double speed) const { return length_ / speed; }
+
+private:
+    double length_, angle_, progress_ = 0;
+};
+// Where a spin comes to rest with frames of `frame` seconds at the wheel's speed, as the wheel
+// holds it (its rotation is a float).
 double SpinStopAngle(int turns, int segment, double frame);
 
 class SpinnerScript;
@@ -54,7 +70,7 @@ public:
     std::array<Picture, 2> spinBtns;
 
 private:
-    Task SpinTheWheel(double length, double angle);
+    Task SpinTheWheel(SpinRun run);
     bool spinning_ = false;
 };
 

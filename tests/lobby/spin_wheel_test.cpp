@@ -27,6 +27,23 @@ TEST(SpinWheelRules, EverySpinStopsOnTheSegmentItDrewWhateverTheFrames) {
                     << turns << " turns, segment " << segment << ", frames of " << frame;
 }
 
+TEST(SpinWheelRules, ARunLastsItsLengthOverTheSpeedAndTurnsTheWholeAngleOnlyAtItsEnd) {
+    SpinRun run(30, 3, 45);
+    EXPECT_DOUBLE_EQ(run.Seconds(20), 6.0);
+    double last = -1;
+    int frames = 0;
+    while (run.Running()) {
+        EXPECT_GT(run.Angle(), last);  // always turning forwards
+        EXPECT_LE(run.Angle(), 360.0 * 30 + 135);
+        last = run.Angle();
+        run.Advance(1.0 / 60, 20);
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 360, 1);  // six seconds of frames, give or take the sum's rounding
+    EXPECT_EQ(run.StopAngle(), 135);
+    EXPECT_DOUBLE_EQ(SpinRun(34, 0, 45).Seconds(20), 6.8);
+}
+
 TEST(SpinWheelRules, ThePrizeListsAreTheWheelsEightAmounts) {
     EXPECT_EQ(kDailyPrize, (std::array<int, 8>{1000, 2000, 500, 5000, 1500, 10000, 750, 3000}));
     EXPECT_EQ(kWeelPrize, (std::array<int, 8>{250, 500, 100, 1000, 300, 2000, 200, 750}));
