@@ -389,4 +389,21 @@ TEST(FreeChipsE2E, OneStopPaysOneCollectionHoweverManyCoinsLandAfterIt) {
     EXPECT_FALSE(state["wheel"]["open"]);
 }
 
+TEST(FreeChipsE2E, TheDailySwitchMakesEverySpinADailyOne) {
+    TempDir dir;
+    GameProcess game(LobbyArgs(dir, {"--config", WriteConfig(dir, {{"daily_spin_always", true}})}));
+    game.Advance(2);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const json wheel = OpenWheel(game);
+        EXPECT_TRUE(wheel["daily"]);
+        EXPECT_EQ(wheel["labels"], json(kDaily));
+        game.Tap("SpinnerPanel/spin");
+        EXPECT_TRUE(Contains(kDaily, SpinToStop(game)));
+        game.Advance(3.5);
+        game.Tap("SpinnerPanel/collect");
+        game.Advance(1.5);
+    }
+}
+
 }  // namespace fh::test
