@@ -163,10 +163,11 @@ void InstallQuests(Runtime& runtime) {
     lobby.screens["quests"] = {
         [](Node& layer) {
             QuestUIHooks hooks;
-            hooks.coinAdd = [](double amount) {
-                if (!Dashboard::Inst) return false;
-                Dashboard::Inst->CoinAdd(amount);
-                return true;
+            hooks.credit = [](double amount) {
+                if (GS::Inst) GS::Inst->CreditChips(amount);
+            };
+            hooks.showGain = [](double amount) {
+                if (Dashboard::Inst) Dashboard::Inst->ShowCoinGain(amount);
             };
             hooks.footerHome = [] {
                 if (Dashboard::Inst) Dashboard::Inst->FooterHomeQuietly();

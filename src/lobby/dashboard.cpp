@@ -516,11 +516,14 @@ Task Dashboard::PathAnimation(double amount, Vec2 target) {
 // --- crediting chips
 
 void Dashboard::CoinAdd(double amount) {
-    GS& gs = *GS::Inst;
+    GS::Inst->_profileInfo.myInfo->chip += amount;
+    ShowCoinGain(amount);
+}
+
+void Dashboard::ShowCoinGain(double amount) {
     _coinBlastParticle->Burst(150, 250, 700, 1.2f);
-    gs._profileInfo.myInfo->chip += amount;
     SetDashBoardData();
-    gs.ShowCustomToastMessage(amount, 1);
+    GS::Inst->ShowCustomToastMessage(amount, 1);
 }
 
 void Dashboard::onRewardComplete() {
