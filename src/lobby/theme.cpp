@@ -186,7 +186,9 @@ constexpr Vec2 kPanel{1240, 540};
 constexpr Vec2 kTile{372, 180};
 constexpr Vec2 kTab{230, 50};
 constexpr float kTilePitchX = 396, kRowTop = 38, kRowPitch = 196;
-constexpr float kPartX = 86;  // the centre of a tile's right half
+constexpr float kPartX = 86;
+constexpr Vec2 kCloseAt{kPanel.x / 2 - 44,
+                        kPanel.y / 2 - 36};  // on the panel  // the centre of a tile's right half
 constexpr TextFit kNameFit{22, 15}, kPriceFit{22, 14};
 const Color kInkOnGold = Color::Rgb(0x3B2405);
 
@@ -262,33 +264,34 @@ ThemeTile::ThemeTile(Theme& screen, ThemePage page_, int index_, const ThemeItem
         AddFittedLabel(*this, "name", item.name, kNameFit, {kPartX, 42}, {188, 32}, {1, 1, 1, 1}, true);
     SetFittedText(*name, item.name, kNameFit);
 
-    // Owned: the mark and "Select".
-    Choose = AddChild("Choose");
-    Choose->position = {kPartX, -28};
-    Choose->size = {188, 56};
-    mark = Choose->AddChild("mark");
-    mark->position = {-72, 0};
-    mark->size = {36, 36};
-    mark->Image().picture = MarkPicture(false);
-    Node* choose = AddButton(*Choose, "choose", "Select", {22, 0}, {136, 50}, look::kButton, nullptr);
-    choose->Child("label")->Text().size = 20;
-    choose->Button().onClick = [this] {
+    // Owned: "Select" with the mark; the part is its button.
+    Choose = AddChild("choose");
+    Choose->position = {kPartX, -30};
+    Choose->size = {176, 50};
+    Choose->Image().tint = look::kButton;
+    Choose->Image().cornerRadius = 25;
+    Choose->Button().id = "choose";
+    Choose->Button().onClick = [this] {
         if (page == ThemePage::Tables)
             screen_.SelectTable(index);
         else
             screen_.SelectCard(index);
     };
+    mark = Choose->AddChild("mark");
+    mark->position = {-60, 0};
+    mark->size = {36, 36};
+    mark->Image().picture = MarkPicture(false);
+    PlainLabel(*Choose, "label", "Select", 20, {18, 0}, {120, 40}, {1, 1, 1, 1});
 
-    // Not owned: the price on the buy control.
-    buyobj = AddChild("buyobj");
-    buyobj->position = {kPartX, -28};
-    buyobj->size = {188, 56};
-    Node* buy = buyobj->AddChild("buy");
-    buy->size = {176, 50};
-    buy->Image().picture =
+    // Not owned: the price on the buy control, which is the part itself.
+    buyobj = AddChild("buy");
+    buyobj->position = {kPartX, -30};
+    buyobj->size = {176, 50};
+    buyobj->Image().picture =
         art::Panel({176, 50}, 25, Color::Rgb(0xF6CF62), Color::Rgb(0xC0861A), Color::Rgb(0xFFF1B8), 1.5f);
-    buy->Button().id = "buy";
-    buy->Button().onClick = [this] { Onbuy(); };
+    buyobj->Button().id = "buy";
+    buyobj->Button().onClick = [this] { Onbuy(); };
+    Node* buy = buyobj;
     Node* chip = buy->AddChild("chipIcon");
     chip->position = {-62, 0};
     chip->size = {32, 32};
@@ -368,9 +371,9 @@ Theme::Theme() : Popup("Theme", Inst, this) {
         .bold = true;
     RoundButtonLook closeLook;
     closeLook.glyphSize = 24;
-    AddRoundButton(
-        *_rect, "close", "✕", {kPanel.x / 2 - 44, kPanel.y / 2 - 36}, 52,
-        [this](const std::string&) { GoHome(); }, closeLook);
+    // The close control is the screen's own child ("Theme/close"), sliding beside the panel.
+    closeBtn = AddRoundButton(
+        *this, "close", "✕", initPosRef + kCloseAt, 52, [this](const std::string&) { GoHome(); }, closeLook);
 
     tabActiveSprite[0] = art::Panel(kTab, kTab.y / 2, look::kButtonQuiet, Color::Rgb(0x2A3342));
     tabActiveSprite[1] =
@@ -424,7 +427,9 @@ Theme::Theme() : Popup("Theme", Inst, this) {
     MarkCard(themes::ChosenCardBack(catalogue, GS::Inst ? GS::Inst->TableDeck : Picture{}));
     ShowTab(0);
 
-    _rect->DOMove(Dashboard::Inst ? Dashboard::Inst->centerScreenRef : Vec2{}, 0.4).SetEase(Ease::Linear);
+    const Vec2 centre = Dashboard::Inst ? Dashboard::Inst->centerScreenRef : Vec2{};
+    _rect->DOMove(centre, 0.4).SetEase(Ease::Linear);
+    closeBtn->DOMove(centre + kCloseAt, 0.4).SetEase(Ease::Linear);
     _blurBG->DOFade(look::kBackdrop.a, 0.4);
     OpenScreen([this] { GoHome(); });
 }
@@ -494,7 +499,10 @@ void Theme::ChooseBought(ThemePage page, int position) {
 void Theme::onCloseScreen() {
     if (!BeginClose()) return;
     _rect->OpacityGroup().interactable = false;  // nothing more is taken while it slides away
+    closeBtn->Button().interactable = false;
     _rect->KillTweens();
+    closeBtn->KillTweens();
+    closeBtn->DOMove(initPosRef + kCloseAt, 0.3).SetEase(Ease::Linear);
     _blurBG->KillTweens();
     _blurBG->DOFade(0, 0.3);
     EndAfter(_rect->DOMove(initPosRef, 0.3).SetEase(Ease::Linear));

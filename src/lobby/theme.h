@@ -134,6 +134,7 @@ public:
     std::array<Picture, 2> CheckAndEnCheck;
     Vec2 initPosRef;
     Node* _rect = nullptr;  // the panel that slides
+    Node* closeBtn = nullptr;
     ThemeCatalogue catalogue;
 
 private:
