@@ -486,7 +486,9 @@ void Theme::ChooseBought(ThemePage page, int position) {
     if (page == ThemePage::Tables) {
         MarkTable(position);
         gs.TableColorForPlay = static_cast<TablethemeBoxRender*>(tile)->TableColor->Image().tint;
-        // The lobby's own felt follows at once (baked once per colour).
+        // The lobby's own felt follows at once (baked once per colour), and so does what shows
+        // round the scenes (the letterbox, the banner's room).
+        Runtime::Get().clearColor = gs.TableColorForPlay;
         if (Dashboard* lobby = Dashboard::Inst)
             lobby->Image().picture =
                 art::LobbyFelt(Svc().resources->LoadPicture("felt.png"), gs.TableColorForPlay);
