@@ -74,29 +74,33 @@ bool ReadPage(const nlohmann::json& page, bool tables, std::vector<ThemeItem>& o
     }
     for (const nlohmann::json& entry : page) {
         const std::string at = std::string(what) + "[" + std::to_string(out.size()) + "]";
-        if (!entry.is_object()) return why = at + ": not an object", false;
+        auto fail = [&](const char* expected) {
+            why = at + ": " + expected;
+            return false;
+        };
+        if (!entry.is_object()) return fail("not an object");
         ThemeItem item;
         auto name = entry.find("name");
         if (name == entry.end() || !name->is_string() || name->get<std::string>().empty() ||
             name->get<std::string>().size() > kLongestName)
-            return why = at + ": a name of 1 to 40 bytes", false;
+            return fail("a name of 1 to 40 bytes");
         item.name = name->get<std::string>();
         auto price = entry.find("price");
         if (price == entry.end() || !price->is_number_integer() || price->get<long long>() < 0 ||
             price->get<long long>() > std::numeric_limits<int>::max())
-            return why = at + ": a whole price from 0", false;
+            return fail("a whole price from 0");
         item.price = int(price->get<long long>());
         if (tables) {
             auto color = entry.find("color");
             std::optional<Color> c = color != entry.end() && color->is_string()
                                          ? ParseColorHex(color->get<std::string>())
                                          : std::nullopt;
-            if (!c) return why = at + ": a colour \"RRGGBBAA\"", false;
+            if (!c) return fail("a colour \"RRGGBBAA\"");
             item.color = *c;
         } else {
             auto picture = entry.find("picture");
             if (picture == entry.end() || !picture->is_string() || picture->get<std::string>().empty())
-                return why = at + ": a picture name", false;
+                return fail("a picture name");
             item.picture = picture->get<std::string>();
         }
         out.push_back(std::move(item));
@@ -122,7 +126,11 @@ ThemeCatalogue FromSettings(const Settings& settings, bool warn) {
     if (found == raw.end()) return BuiltIn();
     std::string why;
     if (auto c = Read(*found, why)) return *c;
-    if (warn) LogWarning("settings: themes: " + why + "; the built-in table is used");
+    static bool warned = false;  // once a run, not at every opening
+    if (warn && !warned) {
+        warned = true;
+        LogWarning("settings: themes: " + why + "; the built-in table is used");
+    }
     return BuiltIn();
 }
 
