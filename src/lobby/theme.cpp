@@ -268,9 +268,7 @@ ThemeTile::ThemeTile(Theme& screen, ThemePage page_, int index_, const ThemeItem
     Image().picture =
         art::Panel(kTile, 18, look::kPanelEdge, Color::Rgb(0x243042), look::kGold.WithAlpha(0.35f), 1.5f);
 
-    Node* name =
-        AddFittedLabel(*this, "name", item.name, kNameFit, {kPartX, 42}, {188, 32}, {1, 1, 1, 1}, true);
-    SetFittedText(*name, item.name, kNameFit);
+    AddFittedLabel(*this, "name", item.name, kNameFit, {kPartX, 42}, {188, 32}, {1, 1, 1, 1}, true);
 
     // Owned: "Select" with the mark; the part is its button.
     Choose = AddChild("choose");
@@ -299,12 +297,11 @@ ThemeTile::ThemeTile(Theme& screen, ThemePage page_, int index_, const ThemeItem
         art::Panel({176, 50}, 25, Color::Rgb(0xF6CF62), Color::Rgb(0xC0861A), Color::Rgb(0xFFF1B8), 1.5f);
     buyobj->Button().id = "buy";
     buyobj->Button().onClick = [this] { Onbuy(); };
-    Node* buy = buyobj;
-    Node* chip = buy->AddChild("chipIcon");
+    Node* chip = buyobj->AddChild("chipIcon");
     chip->position = {-62, 0};
     chip->size = {32, 32};
     chip->Image().picture = art::Chip(32, look::kRed, {1, 1, 1, 1});
-    pricetext = AddFittedLabel(*buy, "pricetext", "", kPriceFit, {16, 0}, {116, 40}, kInkOnGold, true);
+    pricetext = AddFittedLabel(*buyobj, "pricetext", "", kPriceFit, {16, 0}, {116, 40}, kInkOnGold, true);
     pricetext->Text().shadow = false;
 }
 

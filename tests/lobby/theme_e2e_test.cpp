@@ -140,12 +140,18 @@ TEST(ThemeE2E, BuyingChoosingAndPlayingOnThemesAcrossARestart) {
     OpenThemes(again);
     EXPECT_EQ(MarkedTile(again, "theme_"), 0);
     again.State();
+    const std::string greenFelt = Picture(again, "Dashboard");
     again.Tap("theme_3/choose");
     json chosen = again.State();
     EXPECT_EQ(chosen["theme"]["table"], 3);
     EXPECT_EQ(chosen["sounds"], json::array({"sfx_5"}));
     EXPECT_EQ(chosen["flushed"], json::array());  // a choice is not stored
     EXPECT_EQ(MarkedTile(again, "theme_"), 3);
+    const std::string midnightFelt = Picture(again, "Dashboard");
+    EXPECT_NE(midnightFelt, greenFelt);  // the lobby's felt follows at once
+    again.Tap("theme_0/choose");
+    EXPECT_EQ(Picture(again, "Dashboard"), greenFelt);  // the same bake again
+    again.Tap("theme_3/choose");
 
     // The back key goes home too.
     again.Ok({{"cmd", "key"}, {"key", "back"}});
