@@ -7,6 +7,7 @@
 #include "lobby/lobby_art.h"
 #include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
+#include "lobby/theme.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -215,6 +216,15 @@ void BindSettingsScreens(Runtime& runtime) {
             *services.http, manifest, services.settings->GetString("app_version", "0")));
 }
 
+// The themes screen, opened by the lobby's footer.
+void BindThemesScreen() {
+    LobbyLinks::Get().screens["themes"] = {[](Node& layer) { Theme::Open(layer); },
+                                           [] { return Theme::Inst != nullptr; },
+                                           [] {
+                                               if (Theme::Inst) Theme::Inst->onCloseScreen();
+                                           }};
+}
+
 nlohmann::ordered_json SettingsSnapshot(Runtime& runtime) {
     Services& services = runtime.GetServices();
     KeyValueStore& store = *services.store;
@@ -250,6 +260,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     runtime.LoadScene("Splash");
     BindSettingsScreens(runtime);
     BindProfileScreen();
+    BindThemesScreen();
 
     AutomationGameHooks hooks;
     hooks.fillSnapshot = [&runtime](nlohmann::ordered_json& s) {
@@ -273,6 +284,9 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
                                                  : nlohmann::ordered_json(nullptr);
         s["update"] = UpdateSnapshot();
         s["games"] = GamesSnapshot();
+        const ThemeCatalogue themes = themes::FromSettings(*runtime.GetServices().settings, false);
+        s["theme"] = themes::ChoiceSnapshot(themes);
+        s["themes"] = themes::CatalogueSnapshot(themes, *runtime.GetServices().store);
     };
     AddTableCommands(hooks);
     AddAdsCommands(hooks);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -49,12 +50,20 @@ void KeyValueStore::DeleteKey(const std::string& key) {
 }
 
 bool KeyValueStore::Flush() {
+    std::vector<std::string> keys;
     if (!pending_.empty()) {
         if (!Persist(pending_)) return false;
+        for (const auto& change : pending_) keys.push_back(change.first);  // a map: already sorted
         pending_.clear();
     }
     ++flushCount_;
+    if (flushed_.size() == kFlushesKept) flushed_.erase(flushed_.begin());
+    flushed_.push_back(std::move(keys));
     return true;
+}
+
+std::vector<std::vector<std::string>> KeyValueStore::TakeFlushed() {
+    return std::exchange(flushed_, {});
 }
 
 namespace {

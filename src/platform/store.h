@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 
@@ -34,6 +35,12 @@ public:
     int FlushCount() const { return flushCount_; }
     const std::map<std::string, StoreValue>& All() const { return values_; }
 
+    // --- the flushes' keys, for the protocol's snapshot
+    // The sorted keys each flush wrote or deleted, oldest first, since the last take. Only the
+    // latest kFlushesKept are kept, so a run that never takes them stays small.
+    std::vector<std::vector<std::string>> TakeFlushed();
+    static constexpr std::size_t kFlushesKept = 256;
+
 protected:
     // Persists the given changes (nullopt = delete) atomically.
     virtual bool Persist(const std::map<std::string, std::optional<StoreValue>>& changes) = 0;
@@ -43,6 +50,7 @@ private:
     std::map<std::string, StoreValue> values_;
     std::map<std::string, std::optional<StoreValue>> pending_;
     int flushCount_ = 0;
+    std::vector<std::vector<std::string>> flushed_;
 };
 
 // Keeps values only in memory: for tests and as the fallback when the file cannot be opened.

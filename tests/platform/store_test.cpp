@@ -249,5 +249,24 @@ TEST_F(StoreFile, FilesThatAreNotSoundDatabasesAreRefused) {
     EXPECT_TRUE(empty->All().empty());
 }
 
+TEST(Store, EachFlushLeavesItsSortedKeysOnceAndOnlyWhenItSucceeds) {
+    FlakyStore store;
+    store.SetInt("b", 1);
+    store.SetInt("a", 2);
+    EXPECT_FALSE(store.Flush());  // failed: nothing to report yet
+    EXPECT_TRUE(store.TakeFlushed().empty());
+    store.DeleteKey("c");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.Flush());  // nothing pending: a flush of no keys
+    const std::vector<std::vector<std::string>> expected = {{"a", "b", "c"}, {}};
+    EXPECT_EQ(store.TakeFlushed(), expected);
+    EXPECT_TRUE(store.TakeFlushed().empty());  // taken once
+    for (std::size_t i = 0; i < KeyValueStore::kFlushesKept + 5; ++i) {
+        store.SetInt("n", int(i));
+        store.Flush();
+    }
+    EXPECT_EQ(store.TakeFlushed().size(), KeyValueStore::kFlushesKept);  // the latest only
+}
+
 }  // namespace
 }  // namespace fh
