@@ -9,6 +9,7 @@
 #include "lobby/lobby_links.h"
 #include "lobby/lobby_scene.h"
 #include "lobby/spin_wheel.h"
+#include "lobby/theme.h"
 #include "lobby/timer_controller.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -167,10 +168,11 @@ void InstallQuests(Runtime& runtime) {
     lobby.screens["quests"] = {
         [](Node& layer) {
             QuestUIHooks hooks;
-            hooks.coinAdd = [](double amount) {
-                if (!Dashboard::Inst) return false;
-                Dashboard::Inst->CoinAdd(amount);
-                return true;
+            hooks.credit = [](double amount) {
+                if (GS::Inst) GS::Inst->CreditChips(amount);
+            };
+            hooks.showGain = [](double amount) {
+                if (Dashboard::Inst) Dashboard::Inst->ShowCoinGain(amount);
             };
             hooks.footerHome = [] {
                 if (Dashboard::Inst) Dashboard::Inst->FooterHomeQuietly();
@@ -274,6 +276,15 @@ nlohmann::ordered_json WheelSnapshot(Runtime& runtime) {
             {"launchDate", store.GetString("LaunchDate")}};
 }
 
+// The themes screen, opened by the lobby's footer.
+void BindThemesScreen() {
+    LobbyLinks::Get().screens["themes"] = {[](Node& layer) { Theme::Open(layer); },
+                                           [] { return Theme::Inst != nullptr; },
+                                           [] {
+                                               if (Theme::Inst) Theme::Inst->onCloseScreen();
+                                           }};
+}
+
 nlohmann::ordered_json SettingsSnapshot(Runtime& runtime) {
     Services& services = runtime.GetServices();
     KeyValueStore& store = *services.store;
@@ -310,6 +321,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     runtime.LoadScene("Splash");
     BindSettingsScreens(runtime);
     BindProfileScreen();
+    BindThemesScreen();
 
     AutomationGameHooks hooks;
     hooks.fillSnapshot = [&runtime](nlohmann::ordered_json& s) {
@@ -335,6 +347,9 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
         s["games"] = GamesSnapshot();
         s["bonus"] = BonusSnapshot();
         s["wheel"] = WheelSnapshot(runtime);
+        const ThemeCatalogue themes = themes::FromSettings(*runtime.GetServices().settings, false);
+        s["theme"] = themes::ChoiceSnapshot(themes);
+        s["themes"] = themes::CatalogueSnapshot(themes, *runtime.GetServices().store);
     };
     AddTableCommands(hooks);
     AddAdsCommands(hooks);

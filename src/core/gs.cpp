@@ -170,6 +170,11 @@ void GS::SaveTimer() {
     Store().Flush();
 }
 
+void GS::CreditChips(double amount) {
+    _profileInfo.myInfo->chip += amount;
+    Store().SetString("playerInfo", ToJsonText(_profileInfo));
+}
+
 void GS::SaveProfileNow() {
     Store().SetString("playerInfo", ToJsonText(_profileInfo));
     Store().Flush();

@@ -65,6 +65,9 @@ public:
     void SaveTimer();
     // Writes the profile at once (the application is paused, loses focus or quits).
     void SaveProfileNow();
+    // Adds to the user's chips and stages the profile for the caller's next flush, which then
+    // commits the chips with whatever they were paid for.
+    void CreditChips(double amount);
     void LoadNextScene(const std::string& scene);
     std::string NextScene;
     std::string getShareRateUrl() const;

@@ -138,8 +138,9 @@ void Dashboard::BuildHeader() {
     header = AddChild("header");
     header->position = {0, kHeaderY};
     header->size = {kLogicalWidth, 84};
+    // Painted at the size it is drawn: a narrow strip would be stretched to it at the first frame.
     header->Image().picture =
-        art::Panel({4, 84}, 0, Color{0.03f, 0.12f, 0.08f, 0.94f}, Color{0.02f, 0.07f, 0.05f, 0.94f});
+        art::Panel(header->size, 0, Color{0.03f, 0.12f, 0.08f, 0.94f}, Color{0.02f, 0.07f, 0.05f, 0.94f});
     header->blocksInput = true;
     Node* rule = header->AddChild("rule");
     rule->position = {0, -42};
@@ -315,7 +316,7 @@ void Dashboard::BuildFooter() {
     footer->position = {0, kFooterY};
     footer->size = {kLogicalWidth, 84};
     footer->Image().picture =
-        art::Panel({4, 84}, 0, Color{0.02f, 0.07f, 0.05f, 0.94f}, Color{0.03f, 0.12f, 0.08f, 0.94f});
+        art::Panel(footer->size, 0, Color{0.02f, 0.07f, 0.05f, 0.94f}, Color{0.03f, 0.12f, 0.08f, 0.94f});
     footer->blocksInput = true;
     Node* rule = footer->AddChild("rule");
     rule->position = {0, 42};
@@ -518,11 +519,14 @@ Task Dashboard::PathAnimation(double amount, Vec2 target) {
 // --- crediting chips
 
 void Dashboard::CoinAdd(double amount) {
-    GS& gs = *GS::Inst;
+    GS::Inst->_profileInfo.myInfo->chip += amount;
+    ShowCoinGain(amount);
+}
+
+void Dashboard::ShowCoinGain(double amount) {
     _coinBlastParticle->Burst(150, 250, 700, 1.2f);
-    gs._profileInfo.myInfo->chip += amount;
     SetDashBoardData();
-    gs.ShowCustomToastMessage(amount, 1);
+    GS::Inst->ShowCustomToastMessage(amount, 1);
 }
 
 void Dashboard::onRewardComplete() {

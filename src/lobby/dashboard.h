@@ -30,6 +30,8 @@ public:
     void clickOnFooterIcon(int index);
     void OnPlayNow();
     void CoinAdd(double amount);
+    // What CoinAdd shows, for chips credited already: the burst, the balance, the toast.
+    void ShowCoinGain(double amount);
     void onRewardComplete();
     void ShareResultCallback(const std::string& result, const std::string& target);
     void WatchVideoBtnButtonClick();

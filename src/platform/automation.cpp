@@ -188,7 +188,7 @@ Automation::Json Automation::Snapshot() {
     s["alerts"] = Json::array();
     s["clock"] = services.clock->Now();
     s["flushes"] = services.store->FlushCount();
-    s["flushed"] = services.store->TakeFlushedKeys();
+    s["flushed"] = services.store->TakeFlushed();
     EventLog& events = runtime_.Events();
     s["toasts"] = events.toasts;
     s["sounds"] = events.sounds;

@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <filesystem>
-#include <iterator>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -53,22 +53,17 @@ bool KeyValueStore::Flush() {
     std::vector<std::string> keys;
     if (!pending_.empty()) {
         if (!Persist(pending_)) return false;
-        for (auto& [key, value] : pending_) keys.push_back(key);  // the map keeps them sorted
+        for (const auto& change : pending_) keys.push_back(change.first);  // a map: already sorted
         pending_.clear();
     }
     ++flushCount_;
-    // A run with nobody reading keeps a bounded tail: a countdown flushes every second.
-    constexpr std::size_t kKept = 512;
-    if (flushedKeys_.size() == kKept) flushedKeys_.pop_front();
-    flushedKeys_.push_back(std::move(keys));
+    if (flushed_.size() == kFlushesKept) flushed_.erase(flushed_.begin());
+    flushed_.push_back(std::move(keys));
     return true;
 }
 
-std::vector<std::vector<std::string>> KeyValueStore::TakeFlushedKeys() {
-    std::vector<std::vector<std::string>> taken(std::make_move_iterator(flushedKeys_.begin()),
-                                                std::make_move_iterator(flushedKeys_.end()));
-    flushedKeys_.clear();
-    return taken;
+std::vector<std::vector<std::string>> KeyValueStore::TakeFlushed() {
+    return std::exchange(flushed_, {});
 }
 
 namespace {

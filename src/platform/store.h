@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,10 +33,13 @@ public:
     // Writes the pending changes; returns false (and keeps them pending) when the write failed.
     bool Flush();
     int FlushCount() const { return flushCount_; }
-    // The keys each flush since the last call wrote or deleted, oldest flush first, each sorted (a
-    // flush with nothing pending is an empty list). Only the latest flushes are kept for tools.
-    std::vector<std::vector<std::string>> TakeFlushedKeys();
     const std::map<std::string, StoreValue>& All() const { return values_; }
+
+    // --- the flushes' keys, for the protocol's snapshot
+    // The sorted keys each flush wrote or deleted, oldest first, since the last take. Only the
+    // latest kFlushesKept are kept, so a run that never takes them stays small.
+    std::vector<std::vector<std::string>> TakeFlushed();
+    static constexpr std::size_t kFlushesKept = 256;
 
 protected:
     // Persists the given changes (nullopt = delete) atomically.
@@ -48,7 +50,7 @@ private:
     std::map<std::string, StoreValue> values_;
     std::map<std::string, std::optional<StoreValue>> pending_;
     int flushCount_ = 0;
-    std::deque<std::vector<std::string>> flushedKeys_;
+    std::vector<std::vector<std::string>> flushed_;
 };
 
 // Keeps values only in memory: for tests and as the fallback when the file cannot be opened.

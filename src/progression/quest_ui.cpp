@@ -1,6 +1,7 @@
 #include "progression/quest_ui.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/gs.h"
 #include "core/helpers.h"
@@ -167,8 +168,6 @@ QuestUI::QuestUI(QuestUIHooks hooks) : Popup("QuestUI", Inst, this), hooks_(std:
             cells.push_back(cell);
         }
     }
-    // A run that pauses or ends while the screen slides away still pays the bonus it collected.
-    Runtime::Get().AddPauseHandler(this, [this] { CloseScreen(); });
     _rect->DOMove({0, 0}, 0.4).SetEase(Ease::Linear);
     _blurBG->DOFade(look::kBackdrop.a, 0.4);
     OpenScreen([this] { onBtnClick("close"); });
@@ -190,6 +189,9 @@ void QuestUI::onCollect(Quest& detail) {
     PlaySound(0);
     bonusValue = detail.Bonus;
     detail.isCompleted = true;
+    // The bonus is the user's from here: the chips and the collected quest are one flush, and
+    // the lobby only shows them once the screen has slid away.
+    if (hooks_.credit) hooks_.credit(bonusValue);
     if (QuestManager* manager = QuestManager::Inst) {
         manager->checkAllQuest();
         if (manager->refreshBadge) manager->refreshBadge();
@@ -214,15 +216,8 @@ void QuestUI::OnEnd() {
 }
 
 void QuestUI::CloseScreen() {
-    const double bonus = bonusValue;
-    bonusValue = 0;
-    if (bonus == 0) return;
-    if (hooks_.coinAdd && hooks_.coinAdd(bonus)) return;
-    // No lobby to pay through: the bonus still lands in the profile.
-    if (GS* gs = GS::Inst) {
-        gs->_profileInfo.myInfo->chip += bonus;
-        gs->SaveData();
-    }
+    const double bonus = std::exchange(bonusValue, 0);
+    if (bonus != 0 && hooks_.showGain) hooks_.showGain(bonus);
 }
 
 }  // namespace fh

@@ -11,8 +11,10 @@ namespace fh {
 
 // What the quest screen reaches outside progression, bound from the lobby by the composition.
 struct QuestUIHooks {
-    // The lobby's CoinAdd; false when there is no lobby to pay through.
-    std::function<bool(double amount)> coinAdd;
+    // The bonus into the profile, staged for the collect's own flush.
+    std::function<void(double amount)> credit;
+    // The lobby's show of chips credited already, when the screen has slid away.
+    std::function<void(double amount)> showGain;
     // The lobby's footer back to its home entry, without its sound and without closing screens.
     std::function<void()> footerHome;
     std::function<Picture()> chipIcon;  // the lobby's chip, beside each bonus
@@ -42,7 +44,8 @@ private:
 };
 
 // The quest screen "QuestUI" in the lobby's full-screen layer: the ten quests in two columns,
-// sliding in from the left. A collect pays its bonus once the screen has slid away.
+// sliding in from the left. A collect credits its bonus with the collected quest, in one flush, and
+// the lobby shows the chips arrive once the screen has slid away.
 class QuestUI : public Popup {
 public:
     static QuestUI* Inst;

@@ -27,19 +27,8 @@ constexpr float kPageHeight = 440;
 constexpr Vec2 kCard{120, 168};
 constexpr float kPageSlide = 0.3f;  // how much of its offset a page is seen to move
 
-const char* Letter(CardType suit) {
-    switch (suit) {
-        case CardType::S:
-            return "S";
-        case CardType::F:
-            return "F";
-        case CardType::L:
-            return "L";
-        case CardType::K:
-            return "K";
-        default:
-            return "";
-    }
+std::string Letter(CardType suit) {
+    return std::string(1, SuitLetter(suit));
 }
 
 std::string Symbol(CardType suit) {

@@ -73,22 +73,6 @@ float RobotSpacing(int n) {
     return 24;
 }
 
-const char* SuitName(CardType t) {
-    switch (t) {
-        case CardType::S:
-            return "S";
-        case CardType::F:
-            return "F";
-        case CardType::L:
-            return "L";
-        case CardType::K:
-            return "K";
-        case CardType::N:
-            break;
-    }
-    return "N";
-}
-
 const Color kTrumpTint = HexToColor("8FE6FFFF");
 const Color kGreyTint = HexToColor("B8B8B8FF");
 const Color kGreyTrumpTint = HexToColor("67A5B7FF");
@@ -505,7 +489,7 @@ void CardDistribution::SettleContract() {
     const int contractor = h.HighestBidderId();
     shown_ = Shown::Contract;
     UpdateUserCards(true);
-    LogInfo(std::string("final ") + SuitName(Joker()));
+    LogInfo(std::string("final ") + (Joker() == CardType::N ? "" : std::string(1, SuitLetter(Joker()))));
     for (int seat = 0; seat < 4; ++seat) {
         PlayerRend* rend = table_.fourPlayers[seat];
         if (seat == contractor) {

@@ -1,7 +1,14 @@
 #include "table/table_automation.h"
 
+#include <cmath>
+#include <cstdio>
+#include <set>
+
 #include "core/gs.h"
 #include "engine/hand.h"
+#include "platform/resources.h"
+#include "platform/runtime.h"
+#include "platform/services.h"
 #include "table/bid_selection.h"
 #include "table/card_cell.h"
 #include "table/card_distribution.h"
@@ -12,6 +19,29 @@ namespace fh {
 
 namespace {
 using Json = nlohmann::ordered_json;
+
+std::string Hex(Color c) {
+    auto byte = [](float v) { return int(std::lround(std::fmin(std::fmax(v, 0.f), 1.f) * 255)); };
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return text;
+}
+
+// The card-back pictures on the nodes that are drawn (active, as are all above them), each once.
+void CollectBacks(const Node& node, const std::set<std::string>& backs, std::set<std::string>& seen) {
+    if (!node.active) return;
+    if (node.image() && node.image()->picture && backs.count(node.image()->picture.Name()))
+        seen.insert(node.image()->picture.Name());
+    for (const auto& child : node.Children()) CollectBacks(*child, backs, seen);
+}
+
+Json DrawnBacks(const Node& root) {
+    std::set<std::string> backs, seen;
+    for (const Picture& p : Runtime::Get().GetServices().resources->Pictures("CardBacks"))
+        backs.insert(p.Name());
+    CollectBacks(root, backs, seen);
+    return Json(seen);
+}
 
 template <class Cards>
 Json Names(const Cards& cards) {
@@ -89,6 +119,10 @@ Json TableSnapshot() {
     }();
     t["isThreeCardThrown"] = gs->_tableInfo._isThreeCardThrown;
     t["autoplay"] = TableAutoplay();
+    // The look of the table: its felt and the backs it draws.
+    t["feltColor"] = Hex(table->tableBG->Image().tint);
+    const Node* scene = Runtime::Get().Scene();
+    t["cardBacks"] = DrawnBacks(scene ? *scene : *table);
     return t;
 }
 

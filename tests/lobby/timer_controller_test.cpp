@@ -51,7 +51,7 @@ TEST(RateDateHousekeeping, ForgetsMoreTheLongerAgoTheRatingWas) {
         store.SetInt("rate", 1);
         if (c.rateDate) store.SetString("rateDate", *c.rateDate);
         store.Flush();
-        store.TakeFlushedKeys();
+        store.TakeFlushed();
         std::vector<std::string> markers;
         RateDateHousekeeping(store, At(kNow), markers);
         EXPECT_EQ(markers, c.dau ? std::vector<std::string>{"dau"} : std::vector<std::string>{});
@@ -60,7 +60,7 @@ TEST(RateDateHousekeeping, ForgetsMoreTheLongerAgoTheRatingWas) {
         EXPECT_EQ(store.HasKey("rateDate"), c.rate && c.rateDate.has_value());
         // Each delete is its own flush.
         const std::size_t deletes = (c.playgames ? 0 : 1) + (c.rate ? 0 : 2);
-        EXPECT_EQ(store.TakeFlushedKeys().size(), deletes);
+        EXPECT_EQ(store.TakeFlushed().size(), deletes);
     }
 }
 
@@ -85,11 +85,11 @@ TEST(DailySpinDue, TwentyFourHoursAfterTheLastCollectionAndNeverLockedByALaterDa
         MemoryStore store;
         if (c.launch) store.SetString("LaunchDate", *c.launch);
         store.Flush();
-        store.TakeFlushedKeys();
+        store.TakeFlushed();
         EXPECT_EQ(DailySpinDue(store, At(kNow), false), c.due);
         const std::string expected = c.storedAfter.empty() ? c.launch.value_or("") : c.storedAfter;
         EXPECT_EQ(store.GetString("LaunchDate"), expected);
-        EXPECT_EQ(store.TakeFlushedKeys().size(), c.storedAfter.empty() ? 0u : 1u);  // a new date is flushed
+        EXPECT_EQ(store.TakeFlushed().size(), c.storedAfter.empty() ? 0u : 1u);  // a new date is flushed
         EXPECT_TRUE(DailySpinDue(store, At(kNow), true));                            // the switch
     }
     // A clock set back: due a day after the date it was set back to.
@@ -138,11 +138,11 @@ TEST_F(TimerControllerTest, ACountdownShowsEachSecondReachesReadyAtItsLastTickAn
     t._time = 120;
     t.StartCollectChipTimer(120);
     EXPECT_EQ(t.CollectTimer, "02:00");
-    store.TakeFlushedKeys();
+    store.TakeFlushed();
     Advance(1);
     EXPECT_EQ(t.CollectTimer, "01:59");
     EXPECT_EQ(store.GetInt("time"), 119);
-    EXPECT_EQ(store.TakeFlushedKeys(), (std::vector<std::vector<std::string>>{{"time"}}));
+    EXPECT_EQ(store.TakeFlushed(), (std::vector<std::vector<std::string>>{{"time"}}));
     Advance(118);
     EXPECT_EQ(t._time, 1);
     Advance(1);  // the 120th tick
@@ -152,9 +152,9 @@ TEST_F(TimerControllerTest, ACountdownShowsEachSecondReachesReadyAtItsLastTickAn
     Advance(1);  // the 121st stops the tick
     EXPECT_FALSE(t.Ticking());
     EXPECT_EQ(store.GetInt("time"), 0);
-    const std::size_t flushes = store.TakeFlushedKeys().size();
+    const std::size_t flushes = store.TakeFlushed().size();
     Advance(10);
-    EXPECT_EQ(store.TakeFlushedKeys().size(), 0u);  // ready: nothing ticks
+    EXPECT_EQ(store.TakeFlushed().size(), 0u);  // ready: nothing ticks
     EXPECT_EQ(flushes, 120u);
 }
 

@@ -111,28 +111,6 @@ TEST(Store, FailedFlushKeepsChangesForTheNextOne) {
     EXPECT_EQ(store.FlushCount(), 1);
 }
 
-// Tools see which keys each flush carried: a change meant to be one must show as one flush.
-TEST(Store, EachFlushReportsTheKeysItWroteOrDeletedOnceAndAFailedOneNone) {
-    FlakyStore store;
-    store.SetInt("b", 1);
-    EXPECT_FALSE(store.Flush());
-    store.SetString("a", "x");
-    store.DeleteKey("c");
-    EXPECT_TRUE(store.Flush());
-    EXPECT_TRUE(store.Flush());  // nothing pending
-    store.SetInt("b", 2);
-    EXPECT_TRUE(store.Flush());
-    const std::vector<std::vector<std::string>> expected = {{"a", "b", "c"}, {}, {"b"}};
-    EXPECT_EQ(store.TakeFlushedKeys(), expected);
-    EXPECT_TRUE(store.TakeFlushedKeys().empty());
-    // Nobody reading: only the latest are kept.
-    for (int i = 0; i < 2000; ++i) {
-        store.SetInt("time", i);
-        store.Flush();
-    }
-    EXPECT_LE(store.TakeFlushedKeys().size(), 512u);
-}
-
 TEST_F(StoreFile, ReopenKeepsTypesDeletesAndOnlyFlushedChanges) {
     {
         auto store = SqliteStore::Open(path_);
@@ -269,6 +247,25 @@ TEST_F(StoreFile, FilesThatAreNotSoundDatabasesAreRefused) {
     auto empty = SqliteStore::Open(dir_ + "/empty.db");
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->All().empty());
+}
+
+TEST(Store, EachFlushLeavesItsSortedKeysOnceAndOnlyWhenItSucceeds) {
+    FlakyStore store;
+    store.SetInt("b", 1);
+    store.SetInt("a", 2);
+    EXPECT_FALSE(store.Flush());  // failed: nothing to report yet
+    EXPECT_TRUE(store.TakeFlushed().empty());
+    store.DeleteKey("c");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_TRUE(store.Flush());  // nothing pending: a flush of no keys
+    const std::vector<std::vector<std::string>> expected = {{"a", "b", "c"}, {}};
+    EXPECT_EQ(store.TakeFlushed(), expected);
+    EXPECT_TRUE(store.TakeFlushed().empty());  // taken once
+    for (std::size_t i = 0; i < KeyValueStore::kFlushesKept + 5; ++i) {
+        store.SetInt("n", int(i));
+        store.Flush();
+    }
+    EXPECT_EQ(store.TakeFlushed().size(), KeyValueStore::kFlushesKept);  // the latest only
 }
 
 }  // namespace

@@ -222,11 +222,17 @@ TEST(QuestE2E, TheBadgeCountsReadyQuestsNotCollectedAndTheBonusArrivesAfterTheSl
     EXPECT_FALSE(NodeOf(game, "quest_2/btnComplete")["interactable"]);
     EXPECT_EQ(NodeOf(game, "quest_1/btnComplete/label")["text"], "Collect");
 
-    const double chips = ChipsOf(game.State());
+    json state = game.State();
+    const double chips = ChipsOf(state);
+    const int flushes = state["flushes"];
     game.Tap("quest_1/btnComplete");
     game.Advance(0.2);
-    json state = game.State();
-    EXPECT_EQ(ChipsOf(state), chips);  // still sliding
+    state = game.State();
+    // Still sliding, and already paid: the chips and the collected quest in one flush.
+    EXPECT_EQ(ChipsOf(state), chips + 3000);
+    EXPECT_EQ(json::parse(state["store"]["playerInfo"].get<std::string>())["myInfo"]["chip"], chips + 3000);
+    EXPECT_EQ(state["flushes"], flushes + 1);
+    EXPECT_FALSE(Has(state["toasts"], "3000 coins added to your account."));
     EXPECT_EQ(StoredQuests(state).collected,
               (std::vector<bool>{false, true, true, false, false, false, false, false, false, false}));
     EXPECT_EQ(StoredQuests(state).achieved[0], 5);
@@ -247,15 +253,16 @@ TEST(QuestE2E, TheLastCollectResetsAllTenInOneSave) {
                            {true, true, true, true, true, true, true, true, true, false}));
     GameProcess& game = *run;
     OpenQuests(game);
-    const int flushes = game.State()["flushes"];
+    const json before = game.State();
+    const int flushes = before["flushes"];
     game.Ok({{"cmd", "doubletap"}, {"path", "quest_9/btnComplete"}});
     const json state = game.State();
     EXPECT_EQ(StoredQuests(state).achieved, std::vector<double>(10, 0));
     EXPECT_EQ(StoredQuests(state).collected, std::vector<bool>(10, false));
-    EXPECT_EQ(state["flushes"], flushes + 1);  // the collect and the reset in one save
-    const double chips = ChipsOf(state);
+    EXPECT_EQ(state["flushes"], flushes + 1);  // the collect, its bonus and the reset in one save
+    EXPECT_EQ(ChipsOf(state), ChipsOf(before) + 2000);
     game.Advance(0.5);
-    EXPECT_EQ(ChipsOf(game.State()), chips + 2000);
+    EXPECT_EQ(ChipsOf(game.State()), ChipsOf(before) + 2000);  // paid once
     OpenQuests(game);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(NodeOf(game, "quest_" + std::to_string(i) + "/ProgressText")["text"],

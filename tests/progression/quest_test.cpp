@@ -342,10 +342,8 @@ class QuestScreenTest : public QuestManagerTest {
 protected:
     QuestUI& Open() {
         QuestUIHooks hooks;
-        hooks.coinAdd = [this](double amount) {
-            paid.push_back(amount);
-            return true;
-        };
+        hooks.credit = [this](double amount) { paid.push_back(amount); };
+        hooks.showGain = [this](double amount) { shown.push_back(amount); };
         hooks.footerHome = [this] { ++footerHomes; };
         QuestUI* screen = QuestUI::Open(*scene, hooks);
         Advance(0.5);  // the slide in
@@ -360,11 +358,11 @@ protected:
         runtime->GetInput().PointerDown(centre);
         runtime->GetInput().PointerUp(centre);
     }
-    std::vector<double> paid;
+    std::vector<double> paid, shown;  // credited at the collect; shown when the screen has gone
     int footerHomes = 0;
 };
 
-TEST_F(QuestScreenTest, ItSlidesInWithACellPerQuestAndTheCollectPaysAfterItSlidesAway) {
+TEST_F(QuestScreenTest, ItSlidesInWithACellPerQuestAndTheCollectPaysAtOnceShownAfterItSlidesAway) {
     store.SetString("Quest", Stored(WithProgress({7})));
     QuestManager& manager = Start();
     QuestUI& screen = Open();
@@ -379,21 +377,11 @@ TEST_F(QuestScreenTest, ItSlidesInWithACellPerQuestAndTheCollectPaysAfterItSlide
     EXPECT_TRUE(StoredList()[0].isCompleted);
     EXPECT_EQ(StoredList()[0].AchievedValue, 5);
     EXPECT_EQ(footerHomes, 1);
+    EXPECT_EQ(paid, std::vector<double>{1000});
     Advance(0.25);
-    EXPECT_TRUE(paid.empty());  // still sliding
+    EXPECT_TRUE(shown.empty());  // still sliding
     Advance(0.1);
-    EXPECT_EQ(paid, std::vector<double>{1000});
-    EXPECT_EQ(QuestUI::Inst, nullptr);
-}
-
-TEST_F(QuestScreenTest, ARunThatPausesDuringTheSlidePaysTheBonusThenAndOnce) {
-    store.SetString("Quest", Stored(WithProgress({5})));
-    Start();
-    Open();
-    Tap("quest_0/btnComplete");
-    runtime->NotifyPause();
-    EXPECT_EQ(paid, std::vector<double>{1000});
-    Advance(0.5);
+    EXPECT_EQ(shown, std::vector<double>{1000});
     EXPECT_EQ(paid, std::vector<double>{1000});
     EXPECT_EQ(QuestUI::Inst, nullptr);
 }

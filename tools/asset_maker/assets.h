@@ -21,7 +21,7 @@ struct CardName {
 // The 43 cards of the deck, suit by suit, in ascending value, the joker last.
 std::vector<CardName> DeckCards();
 Canvas CardFace(Fonts& fonts, const CardName& card);
-constexpr int kCardBackCount = 5;
+constexpr int kCardBackCount = 6;
 Canvas CardBack(Fonts& fonts, int style);
 bool WriteCards(Fonts& fonts, const std::string& root);
 

@@ -266,27 +266,31 @@ float Periodic(float v, float period) {
     return std::min(m, period - m);
 }
 
+enum class BackPatternKind { Lattice, Checker, Argyle, Rays, Hexes, Scales };
+
 struct BackStyle {
+    BackPatternKind pattern;
     Color base, light, accent;
 };
 
-// The pattern inside the back's panel; x and y are relative to the card's centre.
-Color BackPattern(int style, const BackStyle& s, float x, float y) {
-    switch (style) {
-        case 0: {  // deep blue diamond lattice, a dot in every diamond
+// The pattern inside the back's panel; x and y are relative to the card's centre. Every pattern
+// looks the same after a half turn, so a back shows no way up.
+Color BackPattern(const BackStyle& s, float x, float y) {
+    switch (s.pattern) {
+        case BackPatternKind::Lattice: {  // a diamond lattice, a dot in every diamond
             const float d = std::min(Periodic(x + y, 14), Periodic(x - y, 14));
             Color c = Mix(s.base, s.light, LineCoverage(d, 0.8f));
             const float u = std::round((x + y - 7) / 14), v = std::round((x - y - 7) / 14);
             const float dot = std::hypot(x - 7 * (u + v) - 7, y - 7 * (u - v));
             return Mix(c, s.accent, LineCoverage(dot, 1.3f));
         }
-        case 1: {  // red: a checker of small squares with fine light rules
+        case BackPatternKind::Checker: {  // a checker of small squares with fine light rules
             const int cx = int(std::floor((x + 300) / 10)), cy = int(std::floor((y + 300) / 10));
             Color c = (cx + cy) % 2 ? s.base : Darken(s.base, 0.18f);
             const float d = std::min(Periodic(x, 20), Periodic(y, 20));
             return Mix(c, s.light, LineCoverage(d, 0.6f) * 0.8f);
         }
-        case 2: {  // green argyle: alternating diamonds crossed by thin gold lines
+        case BackPatternKind::Argyle: {  // alternating diamonds crossed by thin gold lines
             const float u = (x / 22 + y / 32), v = (x / 22 - y / 32);
             const int iu = int(std::floor(u + 100)), iv = int(std::floor(v + 100));
             Color c = (iu + iv) % 2 ? s.base : Lighten(s.base, 0.12f);
@@ -294,29 +298,42 @@ Color BackPattern(int style, const BackStyle& s, float x, float y) {
                 std::min(Periodic(x * 32 / 22 + y + 16, 64), Periodic(x * 32 / 22 - y + 16, 64)) * 0.57f;
             return Mix(c, s.accent, LineCoverage(d, 0.55f));
         }
-        case 3: {  // charcoal and gold: rays from the centre inside nested frames
+        case BackPatternKind::Rays: {  // rays from the centre inside nested frames
             const float angle = std::atan2(y, x) * 180 / kPi + 360;
             const float rayDistance = Periodic(angle, 15) * kPi / 180 * std::hypot(x, y);
             Color c = Mix(s.base, s.light, LineCoverage(rayDistance, 0.5f) * 0.7f);
             const float box = std::max(std::fabs(x) * 1.4f, std::fabs(y));
             return Mix(c, s.accent, LineCoverage(Periodic(box, 18), 0.7f));
         }
-        default: {  // purple scales: overlapping rows of rings
-            const float row = std::floor((y + 400) / 10);
+        case BackPatternKind::Hexes: {  // polished stone: nested hexagons from the centre, veined
+            const float ax = std::fabs(x), ay = std::fabs(y);
+            const float hex = std::max(ax * 0.866f + ay * 0.5f, ay);
+            Color c = Mix(s.base, s.light, 0.5f + 0.5f * std::cos(hex / 9 * kPi) * 0.35f);
+            c = Mix(c, s.accent, LineCoverage(Periodic(hex, 12), 0.6f) * 0.85f);
+            const float spoke =
+                std::min(Periodic(std::atan2(ay, ax) * 180 / kPi, 60) * kPi / 180 * hex, 99.f);
+            return Mix(c, s.light, LineCoverage(spoke, 0.4f) * 0.5f);
+        }
+        case BackPatternKind::Scales: {  // overlapping rows of rings, mirrored about the middle
+            const float ay = std::fabs(y);
+            const float row = std::floor((ay + 400) / 10);
             const float shift = std::fmod(row, 2.f) * 10;
-            const float lx = Periodic(x + shift + 400, 20), ly = std::fmod(y + 400, 10.f);
+            const float lx = Periodic(x + shift + 400, 20), ly = std::fmod(ay + 400, 10.f);
             const float d = std::fabs(std::hypot(lx, 10 - ly) - 10);
             return Mix(Mix(s.base, s.light, ly / 20), s.accent, LineCoverage(d, 0.7f));
         }
     }
+    return s.base;
 }
 
+// In shop order: Classic Red, Navy, Emerald, Gold Deco, Onyx, Violet.
 const BackStyle kBackStyles[kCardBackCount] = {
-    {Color::Hex(0x163A7A), Color::Hex(0x3465B8), Color::Hex(0xA9C6F5)},
-    {Color::Hex(0xA31D1D), Color::Hex(0xF3B7B0), Color::Hex(0xFFFFFF)},
-    {Color::Hex(0x1D5E35), Color::Hex(0x2F8050), Color::Hex(0xE2B84A)},
-    {Color::Hex(0x1F1F26), Color::Hex(0x5A4A26), Color::Hex(0xD9A93A)},
-    {Color::Hex(0x4A2A7A), Color::Hex(0x6E4BA8), Color::Hex(0xC9B3F0)},
+    {BackPatternKind::Checker, Color::Hex(0xA31D1D), Color::Hex(0xF3B7B0), Color::Hex(0xFFFFFF)},
+    {BackPatternKind::Lattice, Color::Hex(0x163A7A), Color::Hex(0x3465B8), Color::Hex(0xA9C6F5)},
+    {BackPatternKind::Argyle, Color::Hex(0x1D5E35), Color::Hex(0x2F8050), Color::Hex(0xE2B84A)},
+    {BackPatternKind::Rays, Color::Hex(0x1F1F26), Color::Hex(0x5A4A26), Color::Hex(0xD9A93A)},
+    {BackPatternKind::Hexes, Color::Hex(0x101114), Color::Hex(0x2C2F36), Color::Hex(0xB8BEC8)},
+    {BackPatternKind::Scales, Color::Hex(0x4A2A7A), Color::Hex(0x6E4BA8), Color::Hex(0xC9B3F0)},
 };
 
 }  // namespace
@@ -360,7 +377,7 @@ Canvas CardBack(Fonts& fonts, int style) {
     Canvas card = BlankCard();
     constexpr float kInset = 7;
     card.Fill(RoundedRect(kInset, kInset, kW - 2 * kInset, kH - 2 * kInset, kCorner - 5),
-              [&](float x, float y) { return BackPattern(style, s, x - kW / 2, y - kH / 2); });
+              [&](float x, float y) { return BackPattern(s, x - kW / 2, y - kH / 2); });
     card.Fill(RoundedFrame(kInset, kInset, kW - 2 * kInset, kH - 2 * kInset, kCorner - 5, 1.5f), s.base);
     card.Fill(
         RoundedFrame(kInset + 4, kInset + 4, kW - 2 * kInset - 8, kH - 2 * kInset - 8, kCorner - 7, 1.2f),
