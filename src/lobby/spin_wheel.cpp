@@ -47,7 +47,10 @@ Picture WheelPicture(int diameter) {
         PixelData p;
         p.width = p.height = diameter;
         p.rgba.resize(std::size_t(diameter) * std::size_t(diameter) * 4);
-        const float c = float(diameter) / 2, outer = c - 1, rim = outer - 12, hub = 34;
+        // The open wheel's measures, for a wheel of any size.
+        const float k = float(diameter) / kWheel;
+        const float c = float(diameter) / 2, outer = c - 1, rimWidth = 12 * k, rim = outer - rimWidth,
+                    hub = 34 * k, line = std::max(1.f, 1.5f * k);
         for (int py = 0; py < diameter; ++py)
             for (int px = 0; px < diameter; ++px) {
                 const float x = float(px) + 0.5f - c, y = c - (float(py) + 0.5f);
@@ -60,9 +63,10 @@ Picture WheelPicture(int diameter) {
                 // A thin line between segments.
                 const float offset = std::fmod(degrees + 22.5f, 45.f);
                 const float edge = std::min(offset, 45 - offset) * kPi / 180 * r;
-                if (edge < 1.5f && r > hub) col = Mix(col, look::kGoldLight, 1 - edge / 1.5f);
+                if (edge < line && r > hub) col = Mix(col, look::kGoldLight, 1 - edge / line);
                 if (r > rim)
-                    col = Mix(look::kGoldDeep, look::kGoldLight, std::clamp((outer - r) / 12, 0.f, 1.f));
+                    col =
+                        Mix(look::kGoldDeep, look::kGoldLight, std::clamp((outer - r) / rimWidth, 0.f, 1.f));
                 if (r < hub) col = Mix(look::kGoldLight, look::kGoldDeep, r / hub);
                 const float alpha = std::clamp(outer - r + 0.5f, 0.f, 1.f);
                 std::uint8_t* q = &p.rgba[(std::size_t(py) * std::size_t(diameter) + std::size_t(px)) * 4];
@@ -148,7 +152,6 @@ SpinWheel::SpinWheel() : Node("wheel") {
     size = {kWheel, kWheel};
     disk = AddChild("disk");
     disk->size = size;
-    disk->Image().picture = WheelPicture(int(kWheel));
     for (int k = 0; k < 8; ++k) {
         // Label k sits 45k degrees clockwise from the top, read from the rim inwards.
         const float a = float(k) * 45 * kPi / 180, r = kWheel * 0.33f;
@@ -157,6 +160,7 @@ SpinWheel::SpinWheel() : Node("wheel") {
         label->rotation.z = 90 - float(k) * 45;
         label->Text().bold = true;
     }
+    SetResting(true);
     Node* pointer = AddChild("pointer");
     pointer->position = {0, kWheel / 2 + 4};
     pointer->size = {36, 44};
@@ -166,6 +170,13 @@ SpinWheel::SpinWheel() : Node("wheel") {
 
 SpinWheel::~SpinWheel() {
     if (Inst == this) Inst = nullptr;
+}
+
+void SpinWheel::SetResting(bool resting) {
+    Picture& picture = resting ? restingPicture_ : openPicture_;
+    if (!picture) picture = WheelPicture(int(std::lround(kWheel * (resting ? kRestScale : 1.f))));
+    disk->Image().picture = picture;
+    for (int k = 0; k < 8; ++k) disk->Child("label_" + std::to_string(k))->active = !resting;
 }
 
 void SpinWheel::ShowPrizes(const std::vector<int>& prizes) {
@@ -319,6 +330,7 @@ void SpinnerScript::SpinnerClick(const std::string& what) {
     if (what == "open") {
         if (open_) return;
         open_ = true;
+        SpinWheel::Inst->SetResting(false);
         isAble = TimerController::Inst && TimerController::Inst->isAbleToCollect();
         isFree = isAble;
         SpinWheel::Inst->ShowPrizes(isAble ? SpinWheel::Inst->DailyPrize : SpinWheel::Inst->WeelPrize);
@@ -351,6 +363,7 @@ void SpinnerScript::SpinnerClick(const std::string& what) {
         Spinner->KillTweens();
         Spinner->DOMove(spinnerOriginalPos, 0.5);
         Spinner->DOScale({kRestScale, kRestScale}, 0.4).OnComplete([this] {
+            SpinWheel::Inst->SetResting(true);
             // Resting, the panel goes back under the lobby's full-screen layer.
             if (Dashboard::Inst) panel->SetSiblingIndex(Dashboard::Inst->centerBtn->SiblingIndex() + 1);
         });

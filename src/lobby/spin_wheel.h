@@ -54,6 +54,10 @@ public:
     bool Spinning() const { return spinning_; }
     // Shows a prize list on the segments.
     void ShowPrizes(const std::vector<int>& prizes);
+    // Resting in the lobby, the wheel is a small control: its disk is painted at that size and
+    // its amounts, too small to read there, are not drawn. The lobby's first frame then costs a
+    // fraction of the open wheel's painting and turned text.
+    void SetResting(bool resting);
 
     std::vector<int> DailyPrize{kDailyPrize.begin(), kDailyPrize.end()};
     std::vector<int> WeelPrize{kWeelPrize.begin(), kWeelPrize.end()};
@@ -72,6 +76,7 @@ public:
 private:
     Task SpinTheWheel(SpinRun run);
     bool spinning_ = false;
+    Picture restingPicture_, openPicture_;  // made when first shown
 };
 
 // The daily wheel's panel: its opening and closing, the spin and collect buttons, the prize banner
