@@ -136,4 +136,20 @@ TEST(ResourcesPictures, ADrawnPictureLivesInItsTextureOnly) {
     EXPECT_LT(centre[1], 40);
 }
 
+TEST(ResourcesPictures, APictureOffTheScreenIsMadeWhenItFirstComesIntoView) {
+    Counted counted;
+    auto renderer = SdlRenderer::CreateOffscreen(kFont);
+    ASSERT_NE(renderer, nullptr);
+    Node root("root");
+    Node* panel = root.AddChild();
+    panel->size = {200, 100};
+    panel->position = {0, 500};  // beyond the top edge, as a panel waiting to slide in
+    panel->Image().picture = counted.Make(8, 8, Solid(8, 8, 255, 0, 0));
+    renderer->Draw(root, {0, 0, 0, 1});
+    EXPECT_EQ(*counted.runs, 0);
+    panel->position = {0, 390};  // its lower edge in view
+    renderer->Draw(root, {0, 0, 0, 1});
+    EXPECT_EQ(*counted.runs, 1);
+}
+
 }  // namespace fh::test

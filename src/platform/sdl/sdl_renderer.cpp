@@ -385,6 +385,20 @@ void SdlRenderer::DrawImage(const Node& node, const ImagePart& image, const Affi
     float amount = image.fill == FillMethod::None ? 1.f : std::clamp(image.fillAmount, 0.f, 1.f);
     if (amount <= 0) return;
     float hw = w / 2, hh = h / 2;
+    // A picture wholly off the screen (a panel waiting beyond its edge) is neither drawn nor
+    // made: its pixels and texture wait until it first comes into view.
+    {
+        const Vec2 corners[4] = {toScreen.Apply({-hw, hh}), toScreen.Apply({hw, hh}),
+                                 toScreen.Apply({hw, -hh}), toScreen.Apply({-hw, -hh})};
+        float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Vec2& c : corners) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        if (x1 <= 0 || y1 <= 0 || x0 >= kLogicalWidth || y0 >= kLogicalHeight) return;
+    }
 
     SDL_Texture* texture = image.picture ? textures_.PictureTexture(image.picture) : nullptr;
     if (image.picture && !texture) return;  // counts as missing
