@@ -40,9 +40,20 @@ std::unique_ptr<KeyValueStore> OpenStore() {
     LogError("the store " + path + " cannot be opened; this run keeps its data in memory only");
     return std::make_unique<MemoryStore>();
 }
+void UseAssetFolder(const Options& options) {
+    if (!options.assetsDir.empty()) SetAssetFolder(options.assetsDir);
+}
 }  // namespace
 
+int PrintVersion(const Options& options) {
+    UseAssetFolder(options);
+    Settings settings = Settings::Load(Settings::ShippedDefaultsPath(), options.configPath);
+    std::cout << "fivehundred " << settings.GetString("app_version", "unknown") << std::endl;
+    return 0;
+}
+
 int RunGame(const Options& options) {
+    UseAssetFolder(options);
     if (options.seed) Random::Shared().Seed(*options.seed);
     UseSdlImageForOtherFormats();
     if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
@@ -87,7 +98,7 @@ int RunGame(const Options& options) {
         services.audio = &window->GetAudio();
         services.device = &window->GetDevice();
     }
-    Resources resources(FH_ASSET_DIR, services.audio);
+    Resources resources(AssetFolder(), services.audio);
     services.store = store.get();
     services.settings = &settings;
     services.clock = &clock;

@@ -25,6 +25,15 @@ std::string& CurrentDataFolder() {
     return folder;
 }
 
+std::string& CurrentAssetFolder() {
+#ifdef FH_ASSET_DIR
+    static std::string folder = FH_ASSET_DIR;
+#else
+    static std::string folder = "assets";
+#endif
+    return folder;
+}
+
 std::string ParentOf(const std::string& path) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -100,6 +109,16 @@ void SetDataFolder(const std::string& folder) {
     std::string f = folder;
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     CurrentDataFolder() = f.empty() ? std::string(".") : f;
+}
+
+const std::string& AssetFolder() {
+    return CurrentAssetFolder();
+}
+
+void SetAssetFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    CurrentAssetFolder() = f.empty() ? std::string(".") : f;
 }
 
 std::string DataPath(std::string_view name) {

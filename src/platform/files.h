@@ -18,6 +18,11 @@ void SetDataFolder(const std::string& folder);
 // A file in the data folder; a leading '/' on the name is accepted ("/profilepic.png").
 std::string DataPath(std::string_view name);
 
+// The folder the shipped assets are read from: this build's assets until SetAssetFolder()
+// (--assets, or the folder found beside the executable) replaces it.
+const std::string& AssetFolder();
+void SetAssetFolder(const std::string& folder);
+
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& folder);
 // True for an existing regular file.

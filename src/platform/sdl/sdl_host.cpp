@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/automation.h"
 #include "platform/files.h"
@@ -284,7 +285,14 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
 
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings& settings) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        LogError(std::string("no window: ") + SDL_GetError());
+        LogError(std::string("no display: set DISPLAY or run with --headless (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; a game nobody can see would run until killed.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !driver || std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") {
+        LogError("no display: set DISPLAY or run with --headless");
+        SDL_Quit();
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

@@ -1,0 +1,122 @@
+// The executable as a desktop program: its command line, and what it does without a display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "e2e/game_process.h"
+
+namespace fh::test {
+
+namespace {
+int Lines(const std::string& text) {
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+// Sets (or, with nullopt, unsets) environment variables for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, std::optional<std::string>>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+}  // namespace
+
+TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
+    FinishedRun run = RunToExit({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput.rfind("usage: fivehundred", 0), 0u) << run.standardOutput;
+    for (const char* option : {"--help", "--version", "--data-dir DIR", "--assets DIR", "--config FILE",
+                               "--headless", "--automation", "--seed N", "--clock", "--device-name NAME",
+                               "--cloud-dir DIR", "--offline", "--log-first-frame", "simulate", "savedata"})
+        EXPECT_NE(run.standardOutput.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, VersionIsTheBuildsAndConfigStillOverridesIt) {
+    FinishedRun run = RunToExit({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, "fivehundred " FH_VERSION_TEXT "\n");
+
+    TempDir dir;
+    const std::string config = dir.Path() + "/config.json";
+    std::ofstream(config) << R"({"app_version":"7.3-test"})";
+    run = RunToExit({"--config", config, "--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput, "fivehundred 7.3-test\n");
+}
+
+TEST(CommandLine, UnknownOptionsAndBadValuesSayWhyInOneLineAndExitTwo) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--fly"}, "unknown argument --fly"},
+        {{"--headless", "--data-dir"}, "--data-dir needs a value"},
+        {{"--data-dir", "", "--headless"}, "--data-dir needs a value, not an empty one"},
+        {{"--data-dir", "--headless"}, "--data-dir needs a value, not the option --headless"},
+        {{"--config", "--automation", "--headless"}, "--config needs a value, not the option --automation"},
+        {{"--assets", ""}, "--assets needs a value"},
+        {{"--cloud-dir", ""}, "--cloud-dir needs a value"},
+        {{"--seed", "12x"}, "--seed needs a whole number"},
+        {{"--version", "--clock"}, "--clock needs a value"},
+    };
+    for (const Case& c : cases) {
+        FinishedRun run = RunToExit(c.args, 10);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_NE(run.standardError.find(c.says), std::string::npos) << run.standardError;
+        EXPECT_EQ(Lines(run.standardError), 1) << run.standardError;
+        EXPECT_EQ(run.standardOutput, "") << c.says;
+    }
+}
+
+// Without a display SDL would pick a driver that shows nothing; the game says so and stops instead.
+TEST(NoDisplay, TheWindowedGameExitsOneWithTheReasonAndHeadlessIsUnchanged) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::optional<std::string> display, driver;
+    };
+    const Case cases[] = {
+        {"DISPLAY unset", std::nullopt, std::nullopt},
+        {"DISPLAY pointing nowhere", ":97", std::nullopt},
+        {"the offscreen driver asked for", std::nullopt, "offscreen"},
+        {"the dummy driver asked for", std::nullopt, "dummy"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnvironment env{
+            {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", c.driver}};
+        FinishedRun run = RunToExit({"--data-dir", dir.Path()}, 20);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_NE(run.standardError.find("no display: set DISPLAY or run with --headless"), std::string::npos)
+            << c.what << ": " << run.standardError;
+    }
+    ScopedEnvironment env{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+    GameProcess game({"--headless", "--automation", "--data-dir", dir.Path()});
+    EXPECT_EQ(game.State()["scene"], "Splash");
+    EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
+}  // namespace fh::test
