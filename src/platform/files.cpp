@@ -121,6 +121,29 @@ void SetAssetFolder(const std::string& folder) {
     CurrentAssetFolder() = f.empty() ? std::string(".") : f;
 }
 
+std::string AssetPath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string full = AssetFolder();
+    if (full.empty() || full.back() != '/') full.push_back('/');
+    full.append(path);
+    return full;
+}
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+std::optional<std::string> FindAssetFolder(const std::string& executableFolder) {
+    if (executableFolder.empty()) return std::nullopt;
+    for (const char* relative : {"assets", "../share/fivehundred"}) {
+        std::filesystem::path folder = std::filesystem::path(executableFolder) / relative;
+        if (FileExists((folder / "config.json").string())) return folder.lexically_normal().string();
+    }
+    return std::nullopt;
+}
+
 std::string DataPath(std::string_view name) {
     while (!name.empty() && name.front() == '/') name.remove_prefix(1);
     const std::string& folder = DataFolder();
