@@ -1,16 +1,23 @@
 // The executable as a desktop program: its command line, and what it does without a display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "e2e/game_process.h"
+#include "platform/files.h"
 
 namespace fh::test {
 
 namespace {
+using nlohmann::json;
+
 int Lines(const std::string& text) {
     return int(std::count(text.begin(), text.end(), '\n'));
 }
@@ -117,6 +124,44 @@ TEST(NoDisplay, TheWindowedGameExitsOneWithTheReasonAndHeadlessIsUnchanged) {
     EXPECT_EQ(game.State()["scene"], "Splash");
     EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
+TEST(WindowedAddresses, MoreGamesGoesToXdgOpenAndWithoutItSaysSo) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    TempDir dir;
+    const std::string withOpener = dir.Path() + "/bin", without = dir.Path() + "/empty";
+    std::filesystem::create_directories(withOpener);
+    std::filesystem::create_directories(without);
+    const std::string log = dir.Path() + "/opened.txt";
+    const std::string fake = withOpener + "/xdg-open";
+    std::ofstream(fake) << "#!/bin/sh\necho \"$1\" > '" << log << "'\n";
+    chmod(fake.c_str(), 0755);
+
+    for (const std::string& path : {withOpener, without}) {
+        SCOPED_TRACE(path);
+        ScopedEnvironment env{{"PATH", path}};
+        GameProcess game({"--automation", "--data-dir", dir.Path() + "/data", "--seed", "5"});
+        game.Advance(1.5);
+        ASSERT_EQ(game.State()["scene"], "Dashboard");
+        game.Tap("moregame");
+        game.Advance(0.2);
+        const json state = game.State();
+        if (path == withOpener) {
+            EXPECT_EQ(state["opened"].size(), 1u) << state["opened"];
+            EXPECT_EQ(state["toasts"], json::array());
+            std::optional<std::string> opened;
+            for (int i = 0; i < 100 && !(opened = ReadFile(log)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(opened) << "xdg-open was not run";
+            EXPECT_EQ(*opened, "https://play.google.com/store/apps/developer?id=Five+Hundred+Games\n");
+        } else {
+            EXPECT_EQ(state["opened"], json::array());
+            EXPECT_EQ(state["toasts"], json::array({"Could not open the page"}));
+        }
+        EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+        EXPECT_EQ(game.CloseAndWait(), 0);
+    }
 }
 
 }  // namespace fh::test

@@ -4,6 +4,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -37,6 +38,28 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
+// SDL starts the opener as a child of this process: it must not inherit standard input and
+// output, which belong to the automation protocol (a browser reading or writing them would corrupt
+// it). One thread, so swapping them for /dev/null around the call is safe.
+bool OpenUrlDetached(const std::string& url) {
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int savedIn = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int savedOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (null < 0 || savedIn < 0 || savedOut < 0) {
+        for (int fd : {null, savedIn, savedOut})
+            if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    const bool opened = SDL_OpenURL(url.c_str()) == 0;
+    ::dup2(savedIn, STDIN_FILENO);
+    ::dup2(savedOut, STDOUT_FILENO);
+    for (int fd : {null, savedIn, savedOut}) ::close(fd);
+    return opened;
+}
+
 class DesktopDevice final : public Device {
 public:
     DesktopDevice(std::string name, const Settings& settings) : name_(std::move(name)), settings_(settings) {}
@@ -48,7 +71,9 @@ public:
         SDL_SetClipboardText(text.c_str());
         if (done) done("shared");
     }
-    void OpenAddress(const std::string& address) override { OpenAddressOnDesktop(address, settings_); }
+    bool OpenAddress(const std::string& address) override {
+        return OpenAddressOnDesktop(address, settings_, OpenUrlDetached);
+    }
     void PickPicture(const PictureRequest&, PictureAnswer done) override {
         // Answered by the next picture file dropped on the window.
         WaitForPicture(std::move(done));
