@@ -15,6 +15,7 @@ packages=(
   xdg-utils             # xdg-open, which opens addresses in the browser
   fontconfig            # finds a font when the shipped one is missing
   desktop-file-utils appstream dpkg-dev  # the install test: the entry's and metainfo's checkers, the .deb
+  x11-utils             # xprop: the window test reads the window's icon
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

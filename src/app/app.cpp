@@ -115,8 +115,9 @@ int RunGame(const Options& options) {
         services.audio = silentAudio.get();
         services.device = headlessDevice.get();
     } else {
-        window = SdlHost::Create(
-            {"Five Hundred", deviceName, fontPath, options.automation, options.logFirstFrame}, settings);
+        window = SdlHost::Create({"Five Hundred", deviceName, fontPath, options.automation,
+                                  options.logFirstFrame, store->GetString("window"), AssetPath("icon.png")},
+                                 settings);
         if (!window) return 1;
         services.renderer = &window->GetRenderer();
         services.audio = &window->GetAudio();

@@ -12,6 +12,7 @@
 
 #include "e2e/game_process.h"
 #include "platform/files.h"
+#include "platform/store.h"
 
 namespace fh::test {
 
@@ -162,6 +163,96 @@ TEST(WindowedAddresses, MoreGamesGoesToXdgOpenAndWithoutItSaysSo) {
         EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
         EXPECT_EQ(game.CloseAndWait(), 0);
     }
+}
+
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
+TEST(WindowedWindow, ItsSizeIsRememberedAndNeverBelowTheMinimum) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    TempDir dir;
+    auto run = [&](const std::string& stored) {
+        if (!stored.empty()) {
+            auto store = SqliteStore::Open(dir.Path() + "/store.db");
+            EXPECT_TRUE(store);
+            store->SetString("window", stored);
+            EXPECT_TRUE(store->Flush());
+        }
+        GameProcess game({"--automation", "--data-dir", dir.Path(), "--seed", "5"});
+        game.Advance(1.5);
+        const json state = game.State();
+        // The icon is on the window, the shipped 256 x 256 picture.
+        if (FILE* xprop = popen(
+                "xprop -name 'Five Hundred' -f _NET_WM_ICON 32c _NET_WM_ICON 2>&1 | head -c 200", "r")) {
+            char text[256] = {};
+            const size_t n = fread(text, 1, sizeof text - 1, xprop);
+            pclose(xprop);
+            const std::string out(text, n);
+            const bool noXprop =
+                out.find("not found") != std::string::npos && out.find("sh:") != std::string::npos;
+            if (!noXprop) {
+                EXPECT_NE(out.find("_NET_WM_ICON(CARDINAL) = 256, 256,"), std::string::npos) << out;
+            }
+        }
+        EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+        EXPECT_EQ(game.CloseAndWait(), 0);
+        const json window = json::parse(state["store"].value("window", "null"), nullptr, false);
+        EXPECT_TRUE(window.is_object()) << state["store"];
+        return window;
+    };
+    // The first start writes the window as it opened; the next opens at the size stored.
+    json first = run("");
+    EXPECT_EQ(first["w"], 1280);
+    EXPECT_EQ(first["h"], 720);
+    EXPECT_EQ(first["full"], false);
+    json second = run(R"({"x":20,"y":30,"w":960,"h":540,"full":false})");
+    EXPECT_EQ(second["w"], 960);
+    EXPECT_EQ(second["h"], 540);
+    json small = run(R"({"w":300,"h":100,"full":false})");
+    EXPECT_EQ(small["w"], 640);
+    EXPECT_EQ(small["h"], 360);
+    // A stored value of another form opens the default window.
+    json junk = run(R"(not json)");
+    EXPECT_EQ(junk["w"], 1280);
+}
+
+// Mean difference per channel of two pictures of one size (255 when the sizes differ).
+double MeanDifference(const PixelData& a, const PixelData& b) {
+    if (a.width != b.width || a.height != b.height || a.rgba.empty()) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    return sum / double(a.rgba.size());
+}
+
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
+TEST(WindowedWindow, FullScreenFromAResizedWindowAndBackIsDrawnScaled) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    TempDir dir;
+    {
+        auto store = SqliteStore::Open(dir.Path() + "/store.db");
+        ASSERT_TRUE(store);
+        store->SetString("window", R"({"x":0,"y":0,"w":960,"h":540,"full":false})");
+        ASSERT_TRUE(store->Flush());
+    }
+    GameProcess game({"--automation", "--data-dir", dir.Path(), "--seed", "5"});
+    game.Advance(1.5);
+    ASSERT_EQ(game.State()["scene"], "Dashboard");
+    const PixelData before = game.Screenshot(dir.Path() + "/window.png");
+    auto window = [&] { return json::parse(game.State()["store"].value("window", "null"), nullptr, false); };
+    game.Ok({{"cmd", "key"}, {"key", "f11"}});
+    game.Advance(0.5);
+    json state = window();
+    EXPECT_EQ(state["full"], true) << state;
+    EXPECT_EQ(state["w"], 960) << "the size to come back to";
+    const PixelData full = game.Screenshot(dir.Path() + "/full.png");
+    // The whole logical screen, scaled: the same picture as in the window (only scaling differs).
+    EXPECT_LT(MeanDifference(before, full), 6.0);
+    game.Ok({{"cmd", "key"}, {"key", "f11"}});
+    game.Advance(0.5);
+    state = window();
+    EXPECT_EQ(state["full"], false) << state;
+    const PixelData back = game.Screenshot(dir.Path() + "/back.png");
+    EXPECT_LT(MeanDifference(before, back), 6.0);
+    EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(game.CloseAndWait(), 0);
 }
 
 }  // namespace fh::test

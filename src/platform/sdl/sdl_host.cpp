@@ -15,6 +15,8 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/automation.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -107,6 +109,38 @@ void ReturnFreedMemory() {
 #endif
 }
 
+// The window's size, place and full screen as the `window` key of the store holds them: the
+// player's last choice, applied at the next start. A stored size below the minimum is raised to it.
+struct WindowState {
+    static constexpr int kMinWidth = 640, kMinHeight = 360;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 1280, h = 720;
+    bool full = false;
+
+    static WindowState Parse(const std::string& text) {
+        WindowState s;
+        if (text.empty()) return s;
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_object()) return s;
+        auto number = [&](const char* key, int low, int high, int& out) {
+            if (j.contains(key) && j[key].is_number_integer()) {
+                const auto v = j[key].get<std::int64_t>();
+                if (v >= low && v <= high) out = int(v);
+            }
+        };
+        number("w", 1, 16384, s.w);
+        number("h", 1, 16384, s.h);
+        s.w = std::max(s.w, kMinWidth);
+        s.h = std::max(s.h, kMinHeight);
+        number("x", -16384, 16384, s.x);
+        number("y", -16384, 16384, s.y);
+        if (j.contains("full") && j["full"].is_boolean()) s.full = j["full"].get<bool>();
+        return s;
+    }
+    std::string Text() const {
+        return nlohmann::json{{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"full", full}}.dump();
+    }
+};
+
 class WindowHost final : public SdlHost, public AutomationHost {
 public:
     WindowHost(SDL_Window* window, SDL_Renderer* sdlRenderer, std::unique_ptr<SdlRenderer> renderer,
@@ -142,10 +176,25 @@ public:
         return WriteScreenshot(*runtime_, *renderer_, path, error);
     }
     void Quit() override { quit_ = true; }
+    bool Key(const std::string& key) override {
+        if (key != "f11") return false;
+        // Through the event queue, as the keyboard's own key comes.
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = SDLK_F11;
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        return SDL_PushEvent(&e) == 1;
+    }
 
     std::unique_ptr<SdlAudio> audio_ = std::make_unique<SdlAudio>();
+    std::string iconPath_;
+    std::string savedState_;  // the `window` key as last stored
 
 private:
+    void SaveWindowState();
+    void SetIcon();
     void HandleEvent(const SDL_Event& e);
     int WaitTimeoutMs(bool busy) const;
 
@@ -162,6 +211,38 @@ private:
     std::optional<double> waitUntil_;
     std::function<void()> afterWait_;
 };
+
+// Size and place are kept from the window in its normal state: full screen and maximised keep the
+// size to come back to.
+void WindowHost::SaveWindowState() {
+    WindowState state = WindowState::Parse(savedState_);
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    state.full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+        SDL_GetWindowPosition(window_, &state.x, &state.y);
+        SDL_GetWindowSize(window_, &state.w, &state.h);
+    }
+    const std::string text = state.Text();
+    if (text == savedState_) return;
+    savedState_ = text;
+    KeyValueStore& store = *runtime_->GetServices().store;
+    store.SetString("window", text);
+    store.Flush();
+}
+
+void WindowHost::SetIcon() {
+    const std::string path = std::exchange(iconPath_, "");
+    std::optional<PixelData> icon = DecodeImageFile(path);
+    if (!icon) {
+        LogWarning("the window has no icon: cannot read " + path);
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), icon->width, icon->height,
+                                                              32, icon->width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
 
 void WindowHost::HandleEvent(const SDL_Event& e) {
     Input& input = runtime_->GetInput();
@@ -191,6 +272,7 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             } else if (e.key.keysym.sym == SDLK_F11) {
                 bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                SaveWindowState();
             } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
                 input.Backspace();
             } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
@@ -211,6 +293,13 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 runtime_->NotifyPause();
+            // Full screen and maximise change the output without always telling the renderer:
+            // the logical screen is fitted to the window again, so it never shows unscaled.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                SDL_RenderSetLogicalSize(sdlRenderer_, 1280, 720);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED ||
+                e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                SaveWindowState();
             // Shown, uncovered or resized: the window may have lost what it showed.
             renderer_->InvalidateAll();
             runtime_->RequestRedraw();
@@ -292,6 +381,12 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             renderer_->Draw(runtime.Root(), runtime.clearColor);
             renderer_->Present();
             runtime.MarkDrawn();
+            if (!iconPath_.empty()) {
+                // Once, after the first frame: the start does not wait on them. The window as it
+                // opened (a size raised to the minimum, a stored value of another form) is kept.
+                SetIcon();
+                SaveWindowState();
+            }
             if (logFirstFrame_ && runtime.SceneName() != loggedScene_) {
                 loggedScene_ = runtime.SceneName();
                 LogFirstFrame(loggedScene_);
@@ -321,9 +416,9 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowState state = WindowState::Parse(options.windowState);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), state.x, state.y, state.w, state.h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         LogError(std::string("no window: ") + SDL_GetError());
         SDL_Quit();
@@ -347,9 +442,14 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
         return nullptr;
     }
     SDL_RenderSetLogicalSize(sdlRenderer, 1280, 720);
+    SDL_SetWindowMinimumSize(window, WindowState::kMinWidth, WindowState::kMinHeight);
+    if (state.full) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     auto renderer = std::make_unique<SdlRenderer>(sdlRenderer, options.fontPath);
-    return std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName,
-                                        settings, options.automation, options.logFirstFrame);
+    auto host = std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName,
+                                             settings, options.automation, options.logFirstFrame);
+    host->iconPath_ = options.iconPath;
+    host->savedState_ = options.windowState;
+    return host;
 }
 
 std::unique_ptr<Renderer> CreateOffscreenRenderer(const std::string& fontPath) {
