@@ -153,6 +153,7 @@ public:
           logFirstFrame_(logFirstFrame) {}
 
     ~WindowHost() override {
+        if (handCursor_) SDL_FreeCursor(handCursor_);
         renderer_.reset();
         audio_.reset();
         SDL_DestroyRenderer(sdlRenderer_);
@@ -195,6 +196,9 @@ public:
 private:
     void SaveWindowState();
     void SetIcon();
+    void Hover(Node* hit);
+    SDL_Cursor* handCursor_ = nullptr;
+    bool showingHand_ = false;
     void HandleEvent(const SDL_Event& e);
     int WaitTimeoutMs(bool busy) const;
 
@@ -230,6 +234,21 @@ void WindowHost::SaveWindowState() {
     store.Flush();
 }
 
+// What the mouse is over: a button that can be pressed is tinted light and shows the hand cursor;
+// anything else that takes a tap (a card, a slider) shows the hand only.
+void WindowHost::Hover(Node* hit) {
+    const bool tappable = hit && hit->TakesInput() && !(hit->button() && !hit->button()->interactable);
+    const Node* tinted = tappable && hit->button() ? hit : nullptr;
+    if (tinted != renderer_->Hovered()) {
+        renderer_->SetHovered(tinted);
+        runtime_->RequestRedraw();
+    }
+    if (tappable == showingHand_) return;
+    showingHand_ = tappable;
+    if (!handCursor_) handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    SDL_SetCursor(tappable && handCursor_ ? handCursor_ : SDL_GetDefaultCursor());
+}
+
 void WindowHost::SetIcon() {
     const std::string path = std::exchange(iconPath_, "");
     std::optional<PixelData> icon = DecodeImageFile(path);
@@ -256,6 +275,7 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             pointerAt_ = {float(e.motion.x), float(e.motion.y)};
             if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove(pointerAt_);
+            Hover(input.HitTest(pointerAt_));
             break;
         case SDL_MOUSEWHEEL: {
             // The wheel event carries no point in screen units; the last motion does.
@@ -293,6 +313,7 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 runtime_->NotifyPause();
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) Hover(nullptr);
             // Full screen and maximise change the output without always telling the renderer:
             // the logical screen is fitted to the window again, so it never shows unscaled.
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

@@ -382,6 +382,16 @@ void SdlRenderer::DrawImage(const Node& node, const ImagePart& image, const Affi
     if (w <= 0 || h <= 0) return;
     SDL_Color color = Shade(image.tint, alpha, dim);
     if (color.a == 0) return;
+    auto underHover = [&] {
+        for (const Node* n = &node; n; n = n->Parent())
+            if (n == hovered_) return true;
+        return false;
+    };
+    if (hovered_ && !dim && underHover()) {
+        // Hover: an eighth of the way to white, enough to show what a click would press.
+        auto lighter = [](Uint8 c) { return Uint8(c + (255 - c) / 8); };
+        color = {lighter(color.r), lighter(color.g), lighter(color.b), color.a};
+    }
     float amount = image.fill == FillMethod::None ? 1.f : std::clamp(image.fillAmount, 0.f, 1.f);
     if (amount <= 0) return;
     float hw = w / 2, hh = h / 2;
