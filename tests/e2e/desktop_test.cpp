@@ -255,4 +255,44 @@ TEST(WindowedWindow, FullScreenFromAResizedWindowAndBackIsDrawnScaled) {
     EXPECT_EQ(game.CloseAndWait(), 0);
 }
 
+// Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display), with xdotool to move
+// the mouse as a player would.
+TEST(WindowedHover, TheButtonUnderTheMouseIsDrawnLighter) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    if (std::system("command -v xdotool > /dev/null") != 0) GTEST_SKIP() << "needs xdotool";
+    TempDir dir;
+    GameProcess game({"--automation", "--data-dir", dir.Path(), "--seed", "5"});
+    game.Advance(1.5);
+    ASSERT_EQ(game.State()["scene"], "Dashboard");
+    json button;
+    const json nodes = game.Ok({{"cmd", "nodes"}});
+    for (const json& n : nodes["nodes"])
+        if (button.is_null() && n["path"].get<std::string>().ends_with("/rateUs")) button = n;
+    ASSERT_TRUE(button.is_object()) << nodes;
+    // Inside the round face, clear of its glyph.
+    const int x = int(button["rect"][0].get<double>() + button["rect"][2].get<double>() / 4),
+              y = int(button["rect"][1].get<double>() + button["rect"][3].get<double>() / 2);
+    auto brightness = [&](const std::string& name) {
+        const PixelData px = game.Screenshot(dir.Path() + "/" + name);
+        long sum = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const std::uint8_t* p = &px.rgba[std::size_t(((y + dy) * px.width + x + dx) * 4)];
+                sum += p[0] + p[1] + p[2];
+            }
+        return sum;
+    };
+    const long before = brightness("lobby.png");
+    const std::string move = "xdotool search --name 'Five Hundred' mousemove --window %1 " +
+                             std::to_string(x) + " " + std::to_string(y) + " > /dev/null";
+    ASSERT_EQ(std::system(move.c_str()), 0);
+    game.Advance(0.3);
+    EXPECT_GT(brightness("hover.png"), before + 7 * 7 * 3 * 8) << "lighter under the mouse";
+    ASSERT_EQ(std::system("xdotool mousemove 5 700 > /dev/null"), 0);
+    game.Advance(0.3);
+    EXPECT_EQ(brightness("away.png"), before) << "and as before once the mouse has gone";
+    EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
 }  // namespace fh::test
