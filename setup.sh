@@ -12,6 +12,10 @@ packages=(
   fonts-dejavu-core xvfb xauth python3
   libgl1-mesa-dri  # OpenGL in software under Xvfb: the accelerated renderer's window test
   mono-mcs mono-runtime  # the C# peer that checks the cloud save's format against .NET's own
+  xdg-utils             # xdg-open, which opens addresses in the browser
+  fontconfig            # finds a font when the shipped one is missing
+  desktop-file-utils appstream dpkg-dev  # the install test: the entry's and metainfo's checkers, the .deb
+  x11-utils             # xprop: the window test reads the window's icon
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

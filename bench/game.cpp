@@ -40,7 +40,7 @@ namespace {
 struct Process {
     Process()
         : settings(Settings::Load(Settings::ShippedDefaultsPath())),
-          renderer(CreateOffscreenRenderer(settings.GetString("font_path"))),
+          renderer(CreateOffscreenRenderer(AssetPath(settings.GetString("font_path")))),
           resources(FH_ASSET_DIR, &audio) {
         char pattern[] = "/tmp/bench_game_XXXXXX";
         if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
@@ -57,7 +57,8 @@ struct Process {
     std::string dataDir;
     // A 1920 x 1080 surface showing the same 1280 x 720 layout scaled, as a full-HD window would.
     Renderer* FullHd() {
-        if (!fullHd) fullHd = SdlRenderer::CreateOffscreen(settings.GetString("font_path"), 1920, 1080);
+        if (!fullHd)
+            fullHd = SdlRenderer::CreateOffscreen(AssetPath(settings.GetString("font_path")), 1920, 1080);
         return fullHd.get();
     }
     std::unique_ptr<Renderer> fullHd;

@@ -9,6 +9,7 @@
 #include "base/random.h"
 #include "platform/automation.h"
 #include "platform/files.h"
+#include "platform/font_lookup.h"
 #include "platform/headless/headless_host.h"
 #include "platform/headless/headless_services.h"
 #include "platform/http.h"
@@ -40,9 +41,38 @@ std::unique_ptr<KeyValueStore> OpenStore() {
     LogError("the store " + path + " cannot be opened; this run keeps its data in memory only");
     return std::make_unique<MemoryStore>();
 }
+// --assets, else the folder beside the executable; false (with the reason told) when neither holds
+// the game's assets: a lobby without its texts and pictures is no game.
+bool UseAssetFolder(const Options& options) {
+    if (!options.assetsDir.empty()) {
+        if (!FileExists(options.assetsDir + "/config.json")) {
+            std::cerr << "fivehundred: no game assets in " << options.assetsDir << " (config.json is missing)"
+                      << std::endl;
+            return false;
+        }
+        SetAssetFolder(options.assetsDir);
+        return true;
+    }
+    const std::string exeFolder = ExecutableFolder();
+    if (std::optional<std::string> found = FindAssetFolder(exeFolder)) {
+        SetAssetFolder(*found);
+        return true;
+    }
+    std::cerr << "fivehundred: the game's assets are not beside the executable (" << exeFolder
+              << "/assets or " << exeFolder << "/../share/fivehundred); run with --assets DIR" << std::endl;
+    return false;
+}
 }  // namespace
 
+int PrintVersion(const Options& options) {
+    if (!UseAssetFolder(options)) return 1;
+    Settings settings = Settings::Load(Settings::ShippedDefaultsPath(), options.configPath);
+    std::cout << "fivehundred " << settings.GetString("app_version", "unknown") << std::endl;
+    return 0;
+}
+
 int RunGame(const Options& options) {
+    if (!UseAssetFolder(options)) return 1;
     if (options.seed) Random::Shared().Seed(*options.seed);
     UseSdlImageForOtherFormats();
     if (!options.dataDir.empty()) SetDataFolder(options.dataDir);
@@ -64,7 +94,12 @@ int RunGame(const Options& options) {
     if (options.clock && !clock.Set(*options.clock)) LogWarning("--clock needs \"YYYY-MM-DD HH:MM:SS\"");
     HttpClient http(HttpLimits::FromSettings(settings));
     const std::string deviceName = options.deviceName.empty() ? HostName() : options.deviceName;
-    const std::string fontPath = settings.GetString("font_path");
+    const std::string fontPath = FindFont(AssetPath(settings.GetString("font_path")));
+    if (fontPath.empty()) {
+        std::cerr << "fivehundred: no font: " << AssetPath(settings.GetString("font_path"))
+                  << " is missing and fontconfig names none (install fonts-dejavu-core)" << std::endl;
+        return 1;
+    }
 
     // The binding supplies the renderer, the audio and the device.
     std::unique_ptr<SdlHost> window;
@@ -80,14 +115,15 @@ int RunGame(const Options& options) {
         services.audio = silentAudio.get();
         services.device = headlessDevice.get();
     } else {
-        window = SdlHost::Create(
-            {"Five Hundred", deviceName, fontPath, options.automation, options.logFirstFrame}, settings);
+        window = SdlHost::Create({"Five Hundred", deviceName, fontPath, options.automation,
+                                  options.logFirstFrame, store->GetString("window"), AssetPath("icon.png")},
+                                 settings);
         if (!window) return 1;
         services.renderer = &window->GetRenderer();
         services.audio = &window->GetAudio();
         services.device = &window->GetDevice();
     }
-    Resources resources(FH_ASSET_DIR, services.audio);
+    Resources resources(AssetFolder(), services.audio);
     services.store = store.get();
     services.settings = &settings;
     services.clock = &clock;

@@ -14,15 +14,12 @@ int main(int argc, char** argv) {
     auto options = fh::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "fivehundred: %s\n", error.c_str());
-        std::fprintf(
-            stderr,
-            "usage: fivehundred [--headless] [--automation] [--data-dir DIR] [--seed N] [--config FILE]\n"
-            "                   [--device-name NAME] [--clock \"YYYY-MM-DD HH:MM:SS\"] [--offline] "
-            "[--log-first-frame]\n"
-            "                   [--cloud-dir DIR]\n"
-            "       fivehundred simulate (--hands N | --games N) [--seed S] [--records]\n"
-            "       fivehundred savedata read FILE | savedata write JSON OUT [--library NAME]\n");
         return 2;
     }
+    if (options->help) {
+        std::fputs(fh::UsageText(), stdout);
+        return 0;
+    }
+    if (options->version) return fh::PrintVersion(*options);
     return fh::RunGame(*options);
 }

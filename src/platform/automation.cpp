@@ -282,8 +282,12 @@ void Automation::Drag(const Json& command) {
 }
 
 void Automation::Key(const Json& command) {
-    if (command.value("key", "") != "back") return Fail("unknown key");
-    runtime_.Back();
+    const std::string key = command.value("key", "");
+    if (key == "back") {
+        runtime_.Back();
+    } else if (!host_.Key(key)) {
+        return Fail("unknown key \"" + key + "\"");
+    }
     Answer();
 }
 

@@ -25,6 +25,15 @@ std::string& CurrentDataFolder() {
     return folder;
 }
 
+std::string& CurrentAssetFolder() {
+#ifdef FH_ASSET_DIR
+    static std::string folder = FH_ASSET_DIR;
+#else
+    static std::string folder = "assets";
+#endif
+    return folder;
+}
+
 std::string ParentOf(const std::string& path) {
     std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::string(".") : parent.string();
@@ -100,6 +109,39 @@ void SetDataFolder(const std::string& folder) {
     std::string f = folder;
     while (f.size() > 1 && f.back() == '/') f.pop_back();
     CurrentDataFolder() = f.empty() ? std::string(".") : f;
+}
+
+const std::string& AssetFolder() {
+    return CurrentAssetFolder();
+}
+
+void SetAssetFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    CurrentAssetFolder() = f.empty() ? std::string(".") : f;
+}
+
+std::string AssetPath(const std::string& path) {
+    if (!path.empty() && path.front() == '/') return path;
+    std::string full = AssetFolder();
+    if (full.empty() || full.back() != '/') full.push_back('/');
+    full.append(path);
+    return full;
+}
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : exe.parent_path().string();
+}
+
+std::optional<std::string> FindAssetFolder(const std::string& executableFolder) {
+    if (executableFolder.empty()) return std::nullopt;
+    for (const char* relative : {"assets", "../share/fivehundred"}) {
+        std::filesystem::path folder = std::filesystem::path(executableFolder) / relative;
+        if (FileExists((folder / "config.json").string())) return folder.lexically_normal().string();
+    }
+    return std::nullopt;
 }
 
 std::string DataPath(std::string_view name) {

@@ -18,6 +18,18 @@ void SetDataFolder(const std::string& folder);
 // A file in the data folder; a leading '/' on the name is accepted ("/profilepic.png").
 std::string DataPath(std::string_view name);
 
+// The folder the shipped assets are read from: this build's assets until SetAssetFolder()
+// (--assets, or the folder found beside the executable) replaces it.
+const std::string& AssetFolder();
+void SetAssetFolder(const std::string& folder);
+// A path of the asset folder for a relative one ("fonts/DejaVuSans.ttf"); an absolute one as it is.
+std::string AssetPath(const std::string& path);
+// The folder of the running executable (empty when the system does not say).
+std::string ExecutableFolder();
+// Where the assets of an executable in `executableFolder` are: "assets" beside it (the build tree)
+// or "../share/fivehundred" (an installed tree); the first that holds config.json, else nullopt.
+std::optional<std::string> FindAssetFolder(const std::string& executableFolder);
+
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::string& folder);
 // True for an existing regular file.

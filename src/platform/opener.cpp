@@ -1,11 +1,14 @@
 #include "platform/opener.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/http.h"
 #include "platform/log.h"
@@ -111,17 +114,42 @@ bool LaunchDetached(const std::vector<std::string>& argv) {
     return true;
 }
 
-bool LaunchDesktopOpener(const std::string& url) {
-    return LaunchDetached({"xdg-open", url});
+std::string FindOnPath(const std::string& program, const char* path) {
+    if (program.empty() || !path) return {};
+    std::string_view folders(path);
+    while (true) {
+        const size_t colon = folders.find(':');
+        // An empty entry is the current folder. Built by append: g++ 12 warns falsely otherwise.
+        std::string candidate(colon == 0 ? std::string_view(".") : folders.substr(0, colon));
+        candidate.push_back('/');
+        candidate.append(program);
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string_view::npos) return {};
+        folders.remove_prefix(colon + 1);
+    }
 }
 
-bool OpenAddressOnDesktop(const std::string& address, const Settings& settings) {
+bool OpenAddressOnDesktop(const std::string& address, const Settings& settings,
+                          const std::function<bool(const std::string&)>& open) {
     OpenDecision decision = DecideOpen(address, settings);
     if (!decision.url) {
         LogWarning("opener: refused \"" + address + "\": " + decision.refusal);
         return false;
     }
-    return LaunchDesktopOpener(*decision.url);
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    if (FindOnPath("xdg-open", std::getenv("PATH")).empty()) {
+        LogWarning("opener: xdg-open is not installed (the xdg-utils package)");
+        return false;
+    }
+#endif
+    if (!open(*decision.url)) {
+        LogWarning("opener: could not open " + *decision.url);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fh

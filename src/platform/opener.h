@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +23,13 @@ OpenDecision DecideOpen(const std::string& address, const Settings& settings);
 // output on /dev/null (standard output belongs to the automation protocol). False when it could not
 // be started.
 bool LaunchDetached(const std::vector<std::string>& argv);
-// xdg-open with the address.
-bool LaunchDesktopOpener(const std::string& url);
+// The first executable file named `program` in the folders of `path` (PATH's form, "a:b"), or empty.
+std::string FindOnPath(const std::string& program, const char* path);
 
-// DecideOpen, then the desktop opener; a refusal is logged. True when something was launched.
-bool OpenAddressOnDesktop(const std::string& address, const Settings& settings);
+// DecideOpen, then `open` with the address it allows; a refusal is logged. On a Linux desktop SDL
+// hands the address to xdg-open and reports success without waiting for it, so xdg-open is looked
+// up on PATH first. True when the address went to the opener.
+bool OpenAddressOnDesktop(const std::string& address, const Settings& settings,
+                          const std::function<bool(const std::string&)>& open);
 
 }  // namespace fh

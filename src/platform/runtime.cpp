@@ -221,8 +221,11 @@ void Runtime::ShowToast(const std::string& text, double seconds) {
 namespace fh {
 
 void Runtime::OpenAddress(const std::string& address) {
-    events_.opened.push_back(address);
-    services_.device->OpenAddress(address);
+    if (services_.device->OpenAddress(address)) {
+        events_.opened.push_back(address);
+    } else {
+        ShowToast("Could not open the page");
+    }
 }
 
 std::optional<PixelData> Runtime::CaptureScreen() {

@@ -42,8 +42,8 @@ public:
     int Vibrations() const { return vibrations_; }
     // The share sheet; `done` gets the result text ("shared", "cancelled", ...).
     virtual void Share(const std::string& text, std::function<void(const std::string&)> done) = 0;
-    // Opens an address that the opener policy allowed.
-    virtual void OpenAddress(const std::string& address) = 0;
+    // Opens an address; false when it could not be (refused, or no opener on this desktop).
+    virtual bool OpenAddress(const std::string& address) = 0;
     // The gallery and the camera. `done` gets the chosen file's path, or nullopt when the user
     // cancelled or there is no picture; the caller reads and checks the file itself.
     virtual void PickPicture(const PictureRequest& request, PictureAnswer done) = 0;

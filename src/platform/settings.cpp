@@ -89,11 +89,7 @@ Settings Settings::Load(const std::string& defaultsPath, const std::string& over
 }
 
 std::string Settings::ShippedDefaultsPath() {
-#ifdef FH_ASSET_DIR
-    return std::string(FH_ASSET_DIR) + "/config.json";
-#else
-    return "assets/config.json";
-#endif
+    return AssetFolder() + "/config.json";
 }
 
 void Settings::Overlay(const nlohmann::json& overlay, std::string_view origin) {

@@ -19,7 +19,7 @@ public:
     // Reads the defaults file and then the overlay file (none when empty). Nothing here fails:
     // an unreadable or malformed file is a warning and leaves what was there before.
     static Settings Load(const std::string& defaultsPath, const std::string& overlayPath = "");
-    // assets/config.json of this build.
+    // config.json of the asset folder in use.
     static std::string ShippedDefaultsPath();
 
     // Lays the overlay's entries over the defaults. An unknown key is ignored with a warning; a value

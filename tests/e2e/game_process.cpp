@@ -118,21 +118,30 @@ PixelData GameProcess::Screenshot(const std::string& path) {
 
 FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds) {
     FinishedRun run;
-    int err[2];
+    int err[2], out[2];
     if (pipe(err) != 0) return run;
+    if (pipe(out) != 0) {
+        close(err[0]), close(err[1]);
+        return run;
+    }
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
+        dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(err[0]);
+        close(out[0]);
         ExecGame(args);
     }
     close(err[1]);
+    close(out[1]);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     bool killed = false;
-    for (;;) {
+    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.standardError, &run.standardOutput};
+    int open = 2;
+    while (open > 0) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                           std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -140,14 +149,22 @@ FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds) {
             killed = true;
             break;
         }
-        pollfd fd{err[0], POLLIN, 0};
-        if (poll(&fd, 1, int(left.count())) <= 0) continue;
-        char chunk[4096];
-        ssize_t n = read(err[0], chunk, sizeof chunk);
-        if (n <= 0) break;
-        run.standardError.append(chunk, std::size_t(n));
+        if (poll(fds, 2, int(left.count())) <= 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char chunk[4096];
+            ssize_t n = read(fds[k].fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+                continue;
+            }
+            sinks[k]->append(chunk, std::size_t(n));
+        }
     }
-    close(err[0]);
+    for (pollfd& fd : fds)
+        if (fd.fd >= 0) close(fd.fd);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!killed && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);

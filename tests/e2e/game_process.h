@@ -45,6 +45,7 @@ private:
 struct FinishedRun {
     int exitCode = -1;  // -1 when it had to be killed
     std::string standardError;
+    std::string standardOutput;
 };
 FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds = 30);
 

@@ -75,5 +75,50 @@ TEST(Opener, LaunchesWithoutAShell) {
     EXPECT_FALSE(LaunchDetached({}));
 }
 
+TEST(Opener, FindsOnlyAnExecutableFileOnThePath) {
+    char tmpl[] = "/tmp/fh_path_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    for (const char* folder : {"/plain", "/folder/xdg-open", "/exec"})
+        std::filesystem::create_directories(dir + folder);
+    WriteFileAtomic(dir + "/plain/xdg-open", "not executable");
+    WriteFileAtomic(dir + "/exec/xdg-open", "#!/bin/sh\n");
+    std::filesystem::permissions(dir + "/exec/xdg-open", std::filesystem::perms::owner_all);
+    const std::string exec = dir + "/exec/xdg-open";
+    const struct {
+        std::string path;
+        std::string found;
+    } cases[] = {
+        {dir + "/exec", exec},
+        {dir + "/plain:" + dir + "/folder:" + dir + "/exec", exec},  // a file that is no program, a folder
+        {dir + "/plain:" + dir + "/folder", ""},
+        {"", ""},
+        {dir + "/nowhere::" + dir + "/exec", exec},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindOnPath("xdg-open", c.path.c_str()), c.found) << c.path;
+    EXPECT_EQ(FindOnPath("xdg-open", nullptr), "");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Opener, ADesktopOpenRunsTheChecksFirstAndTellsAFailure) {
+    Settings settings(nlohmann::json{{"store_web_page", "https://example.com/app?id="}});
+    std::vector<std::string> handed;
+    auto open = [&](bool result) {
+        return [&handed, result](const std::string& url) {
+            handed.push_back(url);
+            return result;
+        };
+    };
+    EXPECT_FALSE(OpenAddressOnDesktop("file:///etc/passwd", settings, open(true)));
+    EXPECT_TRUE(handed.empty()) << "a refused address never reaches the opener";
+    const bool haveOpener = !FindOnPath("xdg-open", std::getenv("PATH")).empty();
+    EXPECT_EQ(OpenAddressOnDesktop("market://details?id=a.b", settings, open(true)), haveOpener);
+    EXPECT_FALSE(OpenAddressOnDesktop("https://example.com/", settings, open(false)));
+    if (haveOpener) {
+        EXPECT_EQ(handed,
+                  (std::vector<std::string>{"https://example.com/app?id=a.b", "https://example.com/"}));
+    }
+}
+
 }  // namespace
 }  // namespace fh

@@ -27,7 +27,10 @@ public:
     std::string DeviceName() const override { return name_; }
     int PlatformNumber() const override { return 0; }
     void Share(const std::string& text, std::function<void(const std::string&)> done) override;
-    void OpenAddress(const std::string& address) override { opened.push_back(address); }
+    bool OpenAddress(const std::string& address) override {
+        opened.push_back(address);
+        return true;
+    }
     // Both wait for the protocol's `pick`; the last request is kept for tests to read.
     void PickPicture(const PictureRequest& request, PictureAnswer done) override {
         lastPictureRequest = request;

@@ -83,6 +83,20 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
     bool upright = v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
                    v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
                    v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y;
+    if (upright && pixelScale_ != 1) {
+        // SDL truncates a scaled rectangle's corner and size each on its own: an edge at 99.9999
+        // output pixels lands on 99 and a gap opens between pieces that meet. Each edge goes to its
+        // nearest whole output pixel, plus a part of a pixel that truncation of the corner and of
+        // the size, and a pixel-centre rasteriser, all take as that pixel.
+        auto snap = [this](float a, float past) {
+            return (std::round(a * pixelScale_) + past) / pixelScale_;
+        };
+        v[0].position.x = v[3].position.x = snap(v[0].position.x, 0.2f);
+        v[1].position.x = v[2].position.x = snap(v[1].position.x, 0.4f);
+        v[0].position.y = v[1].position.y = snap(v[0].position.y, 0.2f);
+        v[2].position.y = v[3].position.y = snap(v[2].position.y, 0.4f);
+        if (v[1].position.x <= v[0].position.x || v[3].position.y <= v[0].position.y) return;
+    }
     if (!texture && upright) {
         // A plain fill: software rasterises rectangles far faster than triangles.
         if (!Finite({v[0].position.x, v[0].position.y}) || !Finite({v[2].position.x, v[2].position.y}))

@@ -4,6 +4,7 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <time.h>
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/automation.h"
 #include "platform/files.h"
@@ -36,6 +40,28 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
+// SDL starts the opener as a child of this process: it must not inherit standard input and
+// output, which belong to the automation protocol (a browser reading or writing them would corrupt
+// it). One thread, so swapping them for /dev/null around the call is safe.
+bool OpenUrlDetached(const std::string& url) {
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int savedIn = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int savedOut = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (null < 0 || savedIn < 0 || savedOut < 0) {
+        for (int fd : {null, savedIn, savedOut})
+            if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    const bool opened = SDL_OpenURL(url.c_str()) == 0;
+    ::dup2(savedIn, STDIN_FILENO);
+    ::dup2(savedOut, STDOUT_FILENO);
+    for (int fd : {null, savedIn, savedOut}) ::close(fd);
+    return opened;
+}
+
 class DesktopDevice final : public Device {
 public:
     DesktopDevice(std::string name, const Settings& settings) : name_(std::move(name)), settings_(settings) {}
@@ -47,7 +73,9 @@ public:
         SDL_SetClipboardText(text.c_str());
         if (done) done("shared");
     }
-    void OpenAddress(const std::string& address) override { OpenAddressOnDesktop(address, settings_); }
+    bool OpenAddress(const std::string& address) override {
+        return OpenAddressOnDesktop(address, settings_, OpenUrlDetached);
+    }
     void PickPicture(const PictureRequest&, PictureAnswer done) override {
         // Answered by the next picture file dropped on the window.
         WaitForPicture(std::move(done));
@@ -81,6 +109,38 @@ void ReturnFreedMemory() {
 #endif
 }
 
+// The window's size, place and full screen as the `window` key of the store holds them: the
+// player's last choice, applied at the next start. A stored size below the minimum is raised to it.
+struct WindowState {
+    static constexpr int kMinWidth = 640, kMinHeight = 360;
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 1280, h = 720;
+    bool full = false;
+
+    static WindowState Parse(const std::string& text) {
+        WindowState s;
+        if (text.empty()) return s;
+        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (!j.is_object()) return s;
+        auto number = [&](const char* key, int low, int high, int& out) {
+            if (j.contains(key) && j[key].is_number_integer()) {
+                const auto v = j[key].get<std::int64_t>();
+                if (v >= low && v <= high) out = int(v);
+            }
+        };
+        number("w", 1, 16384, s.w);
+        number("h", 1, 16384, s.h);
+        s.w = std::max(s.w, kMinWidth);
+        s.h = std::max(s.h, kMinHeight);
+        number("x", -16384, 16384, s.x);
+        number("y", -16384, 16384, s.y);
+        if (j.contains("full") && j["full"].is_boolean()) s.full = j["full"].get<bool>();
+        return s;
+    }
+    std::string Text() const {
+        return nlohmann::json{{"x", x}, {"y", y}, {"w", w}, {"h", h}, {"full", full}}.dump();
+    }
+};
+
 class WindowHost final : public SdlHost, public AutomationHost {
 public:
     WindowHost(SDL_Window* window, SDL_Renderer* sdlRenderer, std::unique_ptr<SdlRenderer> renderer,
@@ -93,6 +153,7 @@ public:
           logFirstFrame_(logFirstFrame) {}
 
     ~WindowHost() override {
+        if (handCursor_) SDL_FreeCursor(handCursor_);
         renderer_.reset();
         audio_.reset();
         SDL_DestroyRenderer(sdlRenderer_);
@@ -116,10 +177,28 @@ public:
         return WriteScreenshot(*runtime_, *renderer_, path, error);
     }
     void Quit() override { quit_ = true; }
+    bool Key(const std::string& key) override {
+        if (key != "f11") return false;
+        // Through the event queue, as the keyboard's own key comes.
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = SDLK_F11;
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        return SDL_PushEvent(&e) == 1;
+    }
 
     std::unique_ptr<SdlAudio> audio_ = std::make_unique<SdlAudio>();
+    std::string iconPath_;
+    std::string savedState_;  // the `window` key as last stored
 
 private:
+    void SaveWindowState();
+    void SetIcon();
+    void Hover(Node* hit);
+    SDL_Cursor* handCursor_ = nullptr;
+    bool showingHand_ = false;
     void HandleEvent(const SDL_Event& e);
     int WaitTimeoutMs(bool busy) const;
 
@@ -137,6 +216,53 @@ private:
     std::function<void()> afterWait_;
 };
 
+// Size and place are kept from the window in its normal state: full screen and maximised keep the
+// size to come back to.
+void WindowHost::SaveWindowState() {
+    WindowState state = WindowState::Parse(savedState_);
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    state.full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!(flags & (SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))) {
+        SDL_GetWindowPosition(window_, &state.x, &state.y);
+        SDL_GetWindowSize(window_, &state.w, &state.h);
+    }
+    const std::string text = state.Text();
+    if (text == savedState_) return;
+    savedState_ = text;
+    KeyValueStore& store = *runtime_->GetServices().store;
+    store.SetString("window", text);
+    store.Flush();
+}
+
+// What the mouse is over: a button that can be pressed is tinted light and shows the hand cursor;
+// anything else that takes a tap (a card, a slider) shows the hand only.
+void WindowHost::Hover(Node* hit) {
+    const bool tappable = hit && hit->TakesInput() && !(hit->button() && !hit->button()->interactable);
+    const Node* tinted = tappable && hit->button() ? hit : nullptr;
+    if (tinted != renderer_->Hovered()) {
+        renderer_->SetHovered(tinted);
+        runtime_->RequestRedraw();
+    }
+    if (tappable == showingHand_) return;
+    showingHand_ = tappable;
+    if (!handCursor_) handCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    SDL_SetCursor(tappable && handCursor_ ? handCursor_ : SDL_GetDefaultCursor());
+}
+
+void WindowHost::SetIcon() {
+    const std::string path = std::exchange(iconPath_, "");
+    std::optional<PixelData> icon = DecodeImageFile(path);
+    if (!icon) {
+        LogWarning("the window has no icon: cannot read " + path);
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), icon->width, icon->height,
+                                                              32, icon->width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);
+    SDL_FreeSurface(surface);
+}
+
 void WindowHost::HandleEvent(const SDL_Event& e) {
     Input& input = runtime_->GetInput();
     switch (e.type) {
@@ -149,6 +275,7 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_MOUSEMOTION:
             pointerAt_ = {float(e.motion.x), float(e.motion.y)};
             if (e.motion.state & SDL_BUTTON_LMASK) input.PointerMove(pointerAt_);
+            Hover(input.HitTest(pointerAt_));
             break;
         case SDL_MOUSEWHEEL: {
             // The wheel event carries no point in screen units; the last motion does.
@@ -165,6 +292,7 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             } else if (e.key.keysym.sym == SDLK_F11) {
                 bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                SaveWindowState();
             } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
                 input.Backspace();
             } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
@@ -185,6 +313,14 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                 runtime_->NotifyPause();
+            if (e.window.event == SDL_WINDOWEVENT_LEAVE) Hover(nullptr);
+            // Full screen and maximise change the output without always telling the renderer:
+            // the logical screen is fitted to the window again, so it never shows unscaled.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                SDL_RenderSetLogicalSize(sdlRenderer_, 1280, 720);
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_MOVED ||
+                e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                SaveWindowState();
             // Shown, uncovered or resized: the window may have lost what it showed.
             renderer_->InvalidateAll();
             runtime_->RequestRedraw();
@@ -266,6 +402,12 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             renderer_->Draw(runtime.Root(), runtime.clearColor);
             renderer_->Present();
             runtime.MarkDrawn();
+            if (!iconPath_.empty()) {
+                // Once, after the first frame: the start does not wait on them. The window as it
+                // opened (a size raised to the minimum, a stored value of another form) is kept.
+                SetIcon();
+                SaveWindowState();
+            }
             if (logFirstFrame_ && runtime.SceneName() != loggedScene_) {
                 loggedScene_ = runtime.SceneName();
                 LogFirstFrame(loggedScene_);
@@ -284,13 +426,20 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
 
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings& settings) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        LogError(std::string("no window: ") + SDL_GetError());
+        LogError(std::string("no display: set DISPLAY or run with --headless (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    // SDL falls back to drivers that show nothing; a game nobody can see would run until killed.
+    if (const char* driver = SDL_GetCurrentVideoDriver();
+        !driver || std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") {
+        LogError("no display: set DISPLAY or run with --headless");
+        SDL_Quit();
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Window* window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const WindowState state = WindowState::Parse(options.windowState);
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), state.x, state.y, state.w, state.h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         LogError(std::string("no window: ") + SDL_GetError());
         SDL_Quit();
@@ -314,9 +463,14 @@ std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings&
         return nullptr;
     }
     SDL_RenderSetLogicalSize(sdlRenderer, 1280, 720);
+    SDL_SetWindowMinimumSize(window, WindowState::kMinWidth, WindowState::kMinHeight);
+    if (state.full) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     auto renderer = std::make_unique<SdlRenderer>(sdlRenderer, options.fontPath);
-    return std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName,
-                                        settings, options.automation, options.logFirstFrame);
+    auto host = std::make_unique<WindowHost>(window, sdlRenderer, std::move(renderer), options.deviceName,
+                                             settings, options.automation, options.logFirstFrame);
+    host->iconPath_ = options.iconPath;
+    host->savedState_ = options.windowState;
+    return host;
 }
 
 std::unique_ptr<Renderer> CreateOffscreenRenderer(const std::string& fontPath) {

@@ -21,6 +21,8 @@ public:
         std::string fontPath;
         bool automation = false;
         bool logFirstFrame = false;  // log when each scene's first frame is presented
+        std::string windowState;     // the stored `window` key: {"x","y","w","h","full"} (empty: none)
+        std::string iconPath;        // the window's icon, set once the first frame is on screen
     };
     // Null (with an error logged) when no window can be opened.
     static std::unique_ptr<SdlHost> Create(const Options& options, const Settings& settings);

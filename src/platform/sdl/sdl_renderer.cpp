@@ -357,7 +357,15 @@ void SdlRenderer::DrawDirty(Color clear) {
 }
 
 void SdlRenderer::DrawNodeParts(const Node& node, const Affine& toScreen, float alpha, bool dim) {
-    if (const ImagePart* image = node.image()) DrawImage(node, *image, toScreen, alpha, dim);
+    if (const ImagePart* image = node.image()) {
+        DrawImage(node, *image, toScreen, alpha, dim);
+        // A picture keeps its own colours under a white tint: the hovered button's round or
+        // rounded face gets a faint white veil of its shape instead.
+        if (&node == hovered_ && !dim && image->picture && image->cornerRadius > 0 && image->tint.r >= 1 &&
+            image->tint.g >= 1 && image->tint.b >= 1)
+            DrawRoundedRect(toScreen, {-node.size.x / 2, node.size.y / 2, node.size.x, node.size.y},
+                            image->cornerRadius, Shade(Color{1, 1, 1, 0.16f}, alpha, false));
+    }
     if (const SliderPart* slider = node.slider()) DrawSlider(node, *slider, toScreen, alpha, dim);
     if (const TogglePart* toggle = node.toggle()) DrawToggle(node, *toggle, toScreen, alpha, dim);
     if (const TextInputPart* input = node.textInput()) {
@@ -382,6 +390,16 @@ void SdlRenderer::DrawImage(const Node& node, const ImagePart& image, const Affi
     if (w <= 0 || h <= 0) return;
     SDL_Color color = Shade(image.tint, alpha, dim);
     if (color.a == 0) return;
+    auto underHover = [&] {
+        for (const Node* n = &node; n; n = n->Parent())
+            if (n == hovered_) return true;
+        return false;
+    };
+    if (hovered_ && !dim && underHover()) {
+        // Hover: an eighth of the way to white, enough to show what a click would press.
+        auto lighter = [](Uint8 c) { return Uint8(c + (255 - c) / 8); };
+        color = {lighter(color.r), lighter(color.g), lighter(color.b), color.a};
+    }
     float amount = image.fill == FillMethod::None ? 1.f : std::clamp(image.fillAmount, 0.f, 1.f);
     if (amount <= 0) return;
     float hw = w / 2, hh = h / 2;

@@ -62,6 +62,7 @@ public:
     void SceneChanged() override {
         sceneChanged_ = true;
         redrawAll_ = true;
+        hovered_ = nullptr;
     }
 
     SDL_Renderer* Handle() const { return renderer_; }
@@ -77,6 +78,10 @@ public:
     int TexturesCreated() const { return textures_.Created(); }
     // Forgets every texture and glyph, e.g. after SDL_RENDER_DEVICE_RESET lost them.
     void ClearCaches();
+    // The button under the mouse: its pictures and theirs below it drawn in a light tint (null:
+    // none). Only compared with the nodes drawn, never read.
+    void SetHovered(const Node* node) { hovered_ = node; }
+    const Node* Hovered() const { return hovered_; }
     // Whether frames are drawn into the canvas (accelerated, dirty rectangles on): for tests.
     bool DrawsOnCanvas() const { return canvas_ != nullptr; }
 
@@ -152,6 +157,7 @@ private:
     std::vector<Blit> stretched_;  // this frame's stretched blits (see DrawBatch::Stretched)
     std::vector<SDL_Rect> dirty_;
     SDL_Texture* canvas_ = nullptr;  // accelerated only, see above
+    const Node* hovered_ = nullptr;
     int canvasW_ = 0, canvasH_ = 0;
     bool canvasFailed_ = false;  // no render targets: whole frames, as before
 
