@@ -83,7 +83,22 @@ void DrawBatch::PushQuad(SDL_Texture* texture, const Affine& toScreen, const Vec
     bool upright = v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x &&
                    v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
                    v[0].position.x < v[1].position.x && v[0].position.y < v[3].position.y;
-    if (upright && pixelScale_ != 1) {
+    // A picture already placed pixel for pixel (a stretched copy drawn 1:1) stays so: moved by a
+    // part of a pixel, SDL would stretch it again at every draw.
+    auto pixelForPixel = [&] {
+        if (!texture) return false;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        auto whole = [&](float a) {
+            return std::fabs(a * pixelScale_ - std::round(a * pixelScale_)) < 1e-3f;
+        };
+        return whole(v[0].position.x) && whole(v[0].position.y) &&
+               std::fabs((v[1].position.x - v[0].position.x) * pixelScale_ -
+                         std::fabs(uv[1].x - uv[0].x) * float(tw)) < 1e-2f &&
+               std::fabs((v[3].position.y - v[0].position.y) * pixelScale_ -
+                         std::fabs(uv[3].y - uv[0].y) * float(th)) < 1e-2f;
+    };
+    if (upright && pixelScale_ != 1 && !pixelForPixel()) {
         // SDL truncates a scaled rectangle's corner and size each on its own: an edge at 99.9999
         // output pixels lands on 99 and a gap opens between pieces that meet. Each edge goes to its
         // nearest whole output pixel, plus a part of a pixel that truncation of the corner and of
