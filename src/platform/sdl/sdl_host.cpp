@@ -191,7 +191,8 @@ public:
 
     std::unique_ptr<SdlAudio> audio_ = std::make_unique<SdlAudio>();
     std::string iconPath_;
-    std::string savedState_;  // the `window` key as last stored
+    int framesPresented_ = 0;  // until the icon is set
+    std::string savedState_;   // the `window` key as last stored
 
 private:
     void SaveWindowState();
@@ -402,9 +403,10 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
             renderer_->Draw(runtime.Root(), runtime.clearColor);
             renderer_->Present();
             runtime.MarkDrawn();
-            if (!iconPath_.empty()) {
-                // Once, after the first frame: the start does not wait on them. The window as it
-                // opened (a size raised to the minimum, a stored value of another form) is kept.
+            if (!iconPath_.empty() && ++framesPresented_ >= 2) {
+                // Once, after the second frame (the splash's, then the lobby's first): neither
+                // waits on them. The window as it opened (a size raised to the minimum, a stored
+                // value of another form) is kept.
                 SetIcon();
                 SaveWindowState();
             }
