@@ -804,6 +804,28 @@ TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
 
 namespace fh::test {
 
+// Draws a scene, changes a label and moves a picture, draws again (in part) and compares that
+// frame, presented, with the same state drawn whole.
+void ExpectPartLikeWhole(SdlRenderer& renderer, const std::string& what) {
+    DirtyScene scene;
+    renderer.Draw(scene.root, kBlack);
+    renderer.Present();
+    scene.label->Text().text = "9";
+    scene.picture->position.x += 25;
+    renderer.Draw(scene.root, kBlack);
+    EXPECT_FALSE(renderer.LastDirtyRects().empty()) << what;
+    EXPECT_LT(renderer.LastDrawnArea(), 0.6f * 1280 * 720) << what;
+    renderer.Present();
+    auto part = renderer.Capture();
+    renderer.InvalidateAll();
+    renderer.Draw(scene.root, kBlack);
+    EXPECT_TRUE(renderer.LastDirtyRects().empty()) << what;
+    renderer.Present();
+    auto whole = renderer.Capture();
+    ASSERT_TRUE(part && whole) << what;
+    EXPECT_TRUE(part->rgba == whole->rgba) << what;
+}
+
 // Runs only under the Xvfb test of CTest: a software window keeps its surface between presents, so
 // a frame drawn in part over it, at the logical size and scaled, looks as one drawn whole.
 TEST(WindowedSdlRenderer, ASoftwareWindowDrawsInPartLikeWhole) {
@@ -817,21 +839,7 @@ TEST(WindowedSdlRenderer, ASoftwareWindowDrawsInPartLikeWhole) {
         SDL_RenderSetLogicalSize(sdl, 1280, 720);
         {
             SdlRenderer renderer(sdl, kFont);
-            DirtyScene scene;
-            renderer.Draw(scene.root, kBlack);
-            renderer.Present();
-            scene.label->Text().text = "9";
-            scene.picture->position.x += 25;
-            renderer.Draw(scene.root, kBlack);
-            EXPECT_FALSE(renderer.LastDirtyRects().empty()) << w << "x" << h;
-            auto part = renderer.Capture();
-            renderer.Present();
-            renderer.InvalidateAll();
-            renderer.Draw(scene.root, kBlack);
-            EXPECT_TRUE(renderer.LastDirtyRects().empty());
-            auto whole = renderer.Capture();
-            ASSERT_TRUE(part && whole);
-            EXPECT_TRUE(part->rgba == whole->rgba) << w << "x" << h;
+            ExpectPartLikeWhole(renderer, std::to_string(w) + "x" + std::to_string(h));
         }
         SDL_DestroyRenderer(sdl);
         SDL_DestroyWindow(window);
@@ -866,24 +874,8 @@ TEST(WindowedSdlRenderer, AnAcceleratedWindowDrawsInPartOnItsCanvasLikeWhole) {
         SDL_RenderSetLogicalSize(sdl, 1280, 720);
         {
             SdlRenderer renderer(sdl, kFont);
-            DirtyScene scene;
-            renderer.Draw(scene.root, kBlack);
+            ExpectPartLikeWhole(renderer, std::to_string(w) + "x" + std::to_string(h));
             EXPECT_TRUE(renderer.DrawsOnCanvas());
-            renderer.Present();
-            scene.label->Text().text = "9";
-            scene.picture->position.x += 25;
-            renderer.Draw(scene.root, kBlack);
-            EXPECT_FALSE(renderer.LastDirtyRects().empty()) << w << "x" << h;
-            EXPECT_LT(renderer.LastDrawnArea(), 0.6f * 1280 * 720);
-            renderer.Present();
-            auto part = renderer.Capture();
-            renderer.InvalidateAll();
-            renderer.Draw(scene.root, kBlack);
-            EXPECT_TRUE(renderer.LastDirtyRects().empty());
-            renderer.Present();
-            auto whole = renderer.Capture();
-            ASSERT_TRUE(part && whole);
-            EXPECT_TRUE(part->rgba == whole->rgba) << w << "x" << h;
         }
         SDL_DestroyRenderer(sdl);
         SDL_DestroyWindow(window);
