@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,13 +103,24 @@ TEST(CommandLine, UnknownOptionsAndBadValuesSayWhyInOneLineAndExitTwo) {
 // Without a display SDL would pick a driver that shows nothing; the game says so and stops instead.
 TEST(NoDisplay, TheWindowedGameExitsOneWithTheReasonAndHeadlessIsUnchanged) {
     TempDir dir;
+    // A display no X server holds: the windowed tests running beside this one take low numbers.
+    auto taken = [](int number) {
+        char socket[64], lock[64];
+        std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", number);
+        std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", number);
+        return std::filesystem::exists(socket) || std::filesystem::exists(lock);
+    };
+    int nowhere = 4000;
+    while (taken(nowhere)) ++nowhere;
+    char noDisplay[16];
+    std::snprintf(noDisplay, sizeof noDisplay, ":%d", nowhere);
     struct Case {
         const char* what;
         std::optional<std::string> display, driver;
     };
     const Case cases[] = {
         {"DISPLAY unset", std::nullopt, std::nullopt},
-        {"DISPLAY pointing nowhere", ":97", std::nullopt},
+        {"DISPLAY pointing nowhere", std::string(noDisplay), std::nullopt},
         {"the offscreen driver asked for", std::nullopt, "offscreen"},
         {"the dummy driver asked for", std::nullopt, "dummy"},
     };
