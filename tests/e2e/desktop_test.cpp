@@ -125,8 +125,12 @@ TEST(NoDisplay, TheWindowedGameExitsOneWithTheReasonAndHeadlessIsUnchanged) {
         {"the dummy driver asked for", std::nullopt, "dummy"},
     };
     for (const Case& c : cases) {
-        ScopedEnvironment env{
-            {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", c.driver}};
+        // The D-Bus client SDL starts before it finds no display keeps an allocation to the end:
+        // not the game's leak, and the sanitizers' leak report would change the exit code.
+        ScopedEnvironment env{{"DISPLAY", c.display},
+                              {"WAYLAND_DISPLAY", std::nullopt},
+                              {"SDL_VIDEODRIVER", c.driver},
+                              {"ASAN_OPTIONS", std::string("detect_leaks=0")}};
         FinishedRun run = RunToExit({"--data-dir", dir.Path()}, 20);
         EXPECT_EQ(run.exitCode, 1) << c.what;
         EXPECT_NE(run.standardError.find("no display: set DISPLAY or run with --headless"), std::string::npos)
