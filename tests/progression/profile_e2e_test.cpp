@@ -10,6 +10,7 @@
 #include "e2e/lobby_steps.h"
 #include "platform/files.h"
 #include "platform/image_codec.h"
+#include "progression/picture_files.h"
 
 namespace fh::test {
 
@@ -48,25 +49,6 @@ long PeakKilobytes(int pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
     return -1;
-}
-std::string PngOf(int w, int h) {
-    return *EncodePng(PixelData{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 180)});
-}
-// A small PNG whose header claims another size, its checksum made to match.
-std::string LyingPng(std::uint32_t width, std::uint32_t height) {
-    std::string png = PngOf(4, 4);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
-    };
-    put(16, width);
-    put(20, height);
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : png.substr(12, 17)) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put(29, ~crc);
-    return png;
 }
 }  // namespace
 
@@ -202,9 +184,9 @@ TEST(ProfileE2E, APickedPictureBecomesTheProfilesAndNothingElseChangesAnything) 
         EXPECT_TRUE(WriteFileAtomic(path, bytes));
         return path;
     };
-    std::string truncated = PngOf(300, 200);
+    std::string truncated = PngOf(300, 200, 180);
     truncated.resize(truncated.size() / 2);
-    const std::string sparse = write("huge.png", PngOf(300, 200));
+    const std::string sparse = write("huge.png", PngOf(300, 200, 180));
     ASSERT_EQ(truncate(sparse.c_str(), 40L << 20), 0);
     const std::string before = *ReadFile(picturePath);
     const json stored = StoredProfile(game);
@@ -236,7 +218,7 @@ TEST(ProfileE2E, APickedPictureBecomesTheProfilesAndNothingElseChangesAnything) 
     OpenPanel(game);
     game.Tap("gallery");
     EXPECT_EQ(game.Send({{"cmd", "pick"}, {"path", "x"}, {"cancel", true}})["ok"], false);
-    game.Ok({{"cmd", "pick"}, {"path", write("holiday.png", PngOf(300, 200))}});
+    game.Ok({{"cmd", "pick"}, {"path", write("holiday.png", PngOf(300, 200, 180))}});
     auto written = DecodeImage(*ReadFile(picturePath));
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->width, 128);
@@ -250,7 +232,7 @@ TEST(ProfileE2E, APickedPictureBecomesTheProfilesAndNothingElseChangesAnything) 
     game.Ok({{"cmd", "key"}, {"key", "back"}});
     game.Advance(0.8);
     ASSERT_EQ(game.State()["screens"], json::array());
-    game.Ok({{"cmd", "pick"}, {"path", write("square.png", PngOf(400, 400))}});
+    game.Ok({{"cmd", "pick"}, {"path", write("square.png", PngOf(400, 400, 180))}});
     written = DecodeImage(*ReadFile(picturePath));
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->width, 128);

@@ -13,6 +13,7 @@
 #include "platform/settings.h"
 #include "progression/achivement_ui.h"
 #include "progression/level_manager.h"
+#include "progression/picture_files.h"
 #include "progression/profile_script.h"
 
 namespace fh::test {
@@ -93,27 +94,6 @@ TEST(LadderProgressTest, AThousandWinsRunInAFewFramesNotAThousand) {
 }
 
 namespace {
-
-std::string PngOf(int w, int h) {
-    return *EncodePng(PixelData{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 200)});
-}
-
-// A small PNG whose header claims another size, its checksum made to match.
-std::string LyingPng(std::uint32_t width, std::uint32_t height) {
-    std::string png = PngOf(4, 4);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) png[at + std::size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
-    };
-    put(16, width);
-    put(20, height);
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : png.substr(12, 17)) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    put(29, ~crc);
-    return png;
-}
 
 class ProfileScreenTest : public RuntimeTest {
 protected:
