@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "../services/manifest_server.h"
 #include "e2e/game_process.h"
+#include "support/local_server.h"
 
 namespace fh::test {
 
@@ -246,10 +246,10 @@ TEST(RateUsE2E, StarsSubmitAndTheTablesHeader) {
 }
 
 TEST(UpdateE2E, ANewerVersionIsOfferedOnceAndNothingElseIs) {
-    ManifestServer server;
-    server.Set("/newer", ManifestServer::Answer(R"({"version":"1.4.0","url":"https://example.com/get"})"));
-    server.Set("/equal", ManifestServer::Answer(R"({"version":"1.0","url":"https://example.com/get"})"));
-    server.Set("/hostile", ManifestServer::Answer(R"({"version":"9","url":"file:///etc/passwd"})"));
+    LocalServer server;
+    server.Set("/newer", LocalServer::Answer(R"({"version":"1.4.0","url":"https://example.com/get"})"));
+    server.Set("/equal", LocalServer::Answer(R"({"version":"1.0","url":"https://example.com/get"})"));
+    server.Set("/hostile", LocalServer::Answer(R"({"version":"9","url":"file:///etc/passwd"})"));
     const struct {
         const char* path;
         bool offline;

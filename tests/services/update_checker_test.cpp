@@ -7,9 +7,9 @@
 #include <chrono>
 
 #include "../platform/runtime_fixture.h"
-#include "manifest_server.h"
 #include "services/update_desktop.h"
 #include "services/update_flow.h"
+#include "support/local_server.h"
 
 namespace fh::test {
 
@@ -146,32 +146,31 @@ TEST_F(UpdateCheckTest, OnlyAnAvailableUpdateStartsTheFlowAndOnlyTheFirstAnswerC
 
 // --- the desktop service against a local server
 
-TEST_F(UpdateCheckTest, TheManifestServerOffersANewerVersionOnceAndNothingElse) {
-    ManifestServer server;
+TEST_F(UpdateCheckTest, TheLocalServerOffersANewerVersionOnceAndNothingElse) {
+    LocalServer server;
     const std::string good = R"({"version":"1.4.0","url":"https://example.com/get"})";
-    server.Set("/newer", ManifestServer::Answer(good));
-    server.Set("/equal", ManifestServer::Answer(R"({"version":"1.0","url":"https://example.com/get"})"));
-    server.Set("/older", ManifestServer::Answer(R"({"version":"0.9.9","url":"https://example.com/get"})"));
-    server.Set("/missing", ManifestServer::Answer(good, "404 Not Found"));
-    server.Set("/error", ManifestServer::Answer(good, "500 Internal Server Error"));
-    server.Set("/html", ManifestServer::Answer("<html>new version!</html>"));
-    server.Set("/types", ManifestServer::Answer(R"({"version":1.4,"url":["https://example.com"]})"));
-    server.Set("/huge", ManifestServer::Answer(R"({"version":"1.4.0","url":"https://e.com","x":")" +
-                                               std::string(70000, 'x') + "\"}"));
+    server.Set("/newer", LocalServer::Answer(good));
+    server.Set("/equal", LocalServer::Answer(R"({"version":"1.0","url":"https://example.com/get"})"));
+    server.Set("/older", LocalServer::Answer(R"({"version":"0.9.9","url":"https://example.com/get"})"));
+    server.Set("/missing", LocalServer::Answer(good, "404 Not Found"));
+    server.Set("/error", LocalServer::Answer(good, "500 Internal Server Error"));
+    server.Set("/html", LocalServer::Answer("<html>new version!</html>"));
+    server.Set("/types", LocalServer::Answer(R"({"version":1.4,"url":["https://example.com"]})"));
+    server.Set("/huge", LocalServer::Answer(R"({"version":"1.4.0","url":"https://e.com","x":")" +
+                                            std::string(70000, 'x') + "\"}"));
     server.Set("/endless", [] {
-        ManifestServer::Route r;
+        LocalServer::Route r;
         r.endless = true;
         return r;
     }());
-    server.Set("/deep", ManifestServer::Answer(std::string(30000, '[') + std::string(30000, ']')));
-    server.Set("/badversion",
-               ManifestServer::Answer(R"({"version":"1.4.0-rc1","url":"https://example.com"})"));
-    server.Set("/file", ManifestServer::Answer(R"({"version":"9.0","url":"file:///etc/passwd"})"));
+    server.Set("/deep", LocalServer::Answer(std::string(30000, '[') + std::string(30000, ']')));
+    server.Set("/badversion", LocalServer::Answer(R"({"version":"1.4.0-rc1","url":"https://example.com"})"));
+    server.Set("/file", LocalServer::Answer(R"({"version":"9.0","url":"file:///etc/passwd"})"));
     server.Set("/script",
-               ManifestServer::Answer(R"x({"version":"9.0","url":"javascript:alert(document.cookie)"})x"));
-    server.Set("/to-file", ManifestServer::Redirect("file:///etc/passwd"));
-    server.Set("/to-script", ManifestServer::Redirect("javascript:alert(1)"));
-    server.Set("/hop", ManifestServer::Redirect("/newer"));
+               LocalServer::Answer(R"x({"version":"9.0","url":"javascript:alert(document.cookie)"})x"));
+    server.Set("/to-file", LocalServer::Redirect("file:///etc/passwd"));
+    server.Set("/to-script", LocalServer::Redirect("javascript:alert(1)"));
+    server.Set("/hop", LocalServer::Redirect("/newer"));
 
     const struct {
         const char* path;
@@ -211,9 +210,8 @@ TEST_F(UpdateCheckTest, TheManifestServerOffersANewerVersionOnceAndNothingElse) 
 }
 
 TEST_F(UpdateCheckTest, ASlowServerNeverHoldsAFrame) {
-    ManifestServer server;
-    ManifestServer::Route slow =
-        ManifestServer::Answer(R"({"version":"2.0","url":"https://example.com/get"})");
+    LocalServer server;
+    LocalServer::Route slow = LocalServer::Answer(R"({"version":"2.0","url":"https://example.com/get"})");
     slow.held = true;
     server.Set("/slow", slow);
     checker = &MakeChecker(std::make_unique<ManifestUpdateService>(http, server.Url("/slow"), "1.0"));

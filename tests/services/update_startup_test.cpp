@@ -6,15 +6,15 @@
 #include <fstream>
 
 #include "e2e/game_process.h"
-#include "manifest_server.h"
+#include "support/local_server.h"
 
 namespace fh::test {
 
 // Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
 TEST(WindowedUpdate, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrame) {
     if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-    ManifestServer server;
-    server.Set("/manifest", ManifestServer::Answer(R"({"version":"1.4.0","url":"https://example.com/get"})"));
+    LocalServer server;
+    server.Set("/manifest", LocalServer::Answer(R"({"version":"1.4.0","url":"https://example.com/get"})"));
     TempDir dir;
     const std::string config = dir.Path() + "/config.json";
     std::ofstream(config) << nlohmann::json{{"update_manifest_url", server.Url("/manifest")}}.dump();
