@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/settings.h"
 #include "services/save_data.h"
 
@@ -62,7 +63,7 @@ int Write(const std::string& source, const std::string& out, const std::string& 
         if (!file) return Fail(error);
         text = std::move(*file);
     }
-    const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    const nlohmann::json json = ParseOutsideJson(text);
     if (json.is_discarded()) return Fail(source + " is not JSON");
     auto data = SaveDataFromJson(json, error);
     if (!data) return Fail(error);

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "platform/json_record.h"
 #include "platform/log.h"
 
 namespace fh {
@@ -69,7 +70,7 @@ std::vector<RosterEntry> ParseRosterFile(const std::optional<std::string>& text)
         LogWarning("the roster file is missing: no robots");
         return entries;
     }
-    auto file = nlohmann::json::parse(*text, nullptr, false);
+    auto file = ParseOutsideJson(*text);
     if (file.is_discarded() || !file.is_array()) {
         LogWarning("the roster file is not a JSON array: no robots");
         return entries;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_record.h"
 #include "platform/log.h"
 
 namespace fh {
@@ -26,7 +27,7 @@ const std::vector<TableOffer>& DefaultTableList() {
 
 std::vector<TableOffer> ParseTableList(const std::optional<std::string>& text) {
     if (!text) return DefaultTableList();
-    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    nlohmann::json j = ParseOutsideJson(*text);
     if (!j.is_array()) {
         LogWarning("table list is not a JSON array; using the built-in tables");
         return DefaultTableList();

@@ -194,11 +194,26 @@ std::string ToJsonText(const T& record) {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
+// Outside text (stored records, files, server answers) read as JSON, nested at most `maxDepth`
+// deep: deeper, or not JSON at all, gives a discarded value (`is_discarded()`), never a throw.
+inline constexpr int kMaxJsonDepth = 64;
+template <class BasicJsonType = nlohmann::json>
+BasicJsonType ParseOutsideJson(const std::string& text, int maxDepth = kMaxJsonDepth) {
+    bool tooDeep = false;
+    auto within = [&](int depth, typename BasicJsonType::parse_event_t, BasicJsonType&) {
+        tooDeep = tooDeep || depth > maxDepth;
+        return !tooDeep;
+    };
+    BasicJsonType j = BasicJsonType::parse(text, within, /*allow_exceptions=*/false);
+    return tooDeep ? BasicJsonType(BasicJsonType::value_t::discarded) : j;
+}
+
 // Nullopt (with the reason in `error`) when the text is not JSON or a field has the wrong type.
 template <class T>
 std::optional<T> FromJsonText(const std::string& text, std::string* error = nullptr) {
     try {
-        auto j = nlohmann::ordered_json::parse(text);
+        auto j = ParseOutsideJson<nlohmann::ordered_json>(text);
+        if (j.is_discarded()) throw std::runtime_error("not JSON, or nested too deep");
         if (!j.is_object()) throw std::runtime_error("not a JSON object");
         return j.template get<T>();
     } catch (const std::exception& e) {
@@ -211,7 +226,7 @@ std::optional<T> FromJsonText(const std::string& text, std::string* error = null
 // that cannot be read keeps its default and is listed in `problems`, every other field is kept.
 template <class T>
 std::optional<T> ReadJsonText(const std::string& text, ReadProblems& problems, std::string* error = nullptr) {
-    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto j = ParseOutsideJson<nlohmann::ordered_json>(text);
     if (j.is_discarded() || !j.is_object()) {
         if (error) *error = j.is_discarded() ? "not JSON" : "not a JSON object";
         return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 
 namespace fh {
@@ -67,7 +68,7 @@ std::optional<json> ReadJsonObject(const std::string& path) {
         LogWarning("settings: cannot read " + path);
         return std::nullopt;
     }
-    json parsed = json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    json parsed = ParseOutsideJson(*text);
     if (!parsed.is_object()) {
         LogWarning("settings: " + path + " is not a JSON object");
         return std::nullopt;

@@ -69,7 +69,7 @@ std::optional<QuestData> Read(const std::string& text, std::string* error) {
         if (error) *error = why;
         return std::nullopt;
     };
-    auto j = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto j = ParseOutsideJson<nlohmann::ordered_json>(text);
     if (j.is_discarded()) return fail("not JSON");
     if (!j.is_object()) return fail("not a JSON object");
     auto list = j.find("Quests");

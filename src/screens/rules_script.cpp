@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "core/gs.h"
 #include "engine/bid.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -59,7 +60,7 @@ Picture Face(const std::string& name) {
 
 nlohmann::json Pages() {
     auto text = Runtime::Get().GetServices().resources->Text("rules.json");
-    nlohmann::json doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    nlohmann::json doc = text ? ParseOutsideJson(*text) : nlohmann::json();
     if (doc.is_object() && doc.contains("pages") && doc["pages"].is_array()) return doc["pages"];
     LogWarning("the rules pages cannot be read");
     return nlohmann::json::array();

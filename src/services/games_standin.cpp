@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -95,7 +96,7 @@ std::vector<GamesStandIn::Score> GamesStandIn::Scores(const std::string& leaderb
     if (std::filesystem::file_size(path, ec) > kMaxSaveBytes || ec) return board;
     auto text = ReadFile(path);
     if (!text) return board;
-    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json j = ParseOutsideJson(*text);
     if (!j.is_array()) return board;
     for (const nlohmann::json& e : j) {
         if (!e.is_object() || !e.contains("score") || !e["score"].is_number_integer()) continue;
@@ -118,7 +119,7 @@ void GamesStandIn::ShowLeaderboard(const std::string& leaderboard) {
 std::optional<SavedGame> GamesStandIn::Stored(const std::string& name) const {
     auto text = ReadFile(SavePath(name, ".json"));
     if (!text) return std::nullopt;
-    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json j = ParseOutsideJson(*text);
     if (!j.is_object()) return std::nullopt;
     SavedGame g;
     g.name = name;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/json_record.h"
+
 namespace fh {
 
 namespace {
@@ -110,7 +112,7 @@ UpdateInfo ReadUpdateManifest(const HttpResponse& response, const std::string& a
     if (response.status != 200) return Failure("status " + std::to_string(response.status));
     if (response.body.size() > std::size_t(kManifestMaxBytes)) return Failure("the manifest is too large");
     if (NestingDepth(response.body) > kManifestMaxDepth) return Failure("the manifest is nested too deeply");
-    const nlohmann::json manifest = nlohmann::json::parse(response.body, nullptr, false);
+    const nlohmann::json manifest = ParseOutsideJson(response.body);
     if (manifest.is_discarded() || !manifest.is_object()) return Failure("the manifest is not a JSON object");
     auto version = manifest.find("version");
     auto url = manifest.find("url");

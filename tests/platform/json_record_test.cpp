@@ -50,3 +50,26 @@ TEST(JsonRecord, UnreadableTextIsReportedNotThrown) {
 }
 
 }  // namespace fh
+
+namespace fh {
+
+// Nested deeper than the bound, text of outside origin is refused whole, however it is read.
+TEST(JsonRecord, TextNestedPastTheBoundIsRefused) {
+    auto nested = [](int depth) {
+        return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+    };
+    EXPECT_FALSE(ParseOutsideJson(nested(kMaxJsonDepth + 1)).is_discarded());
+    EXPECT_TRUE(ParseOutsideJson(nested(kMaxJsonDepth + 2)).is_discarded());
+    EXPECT_TRUE(ParseOutsideJson(nested(200000)).is_discarded());
+    EXPECT_TRUE(ParseOutsideJson("not json").is_discarded());
+
+    const std::string deepSeat = R"({"seats":[{"name":)" + nested(100) + "}]}";
+    std::string error;
+    EXPECT_FALSE(FromJsonText<Table>(deepSeat, &error));
+    EXPECT_FALSE(error.empty());
+    ReadProblems problems;
+    EXPECT_FALSE(ReadJsonText<Table>(deepSeat, problems));
+    EXPECT_TRUE(FromJsonText<Table>(R"({"seats":[{"name":"Bo"}]})"));
+}
+
+}  // namespace fh

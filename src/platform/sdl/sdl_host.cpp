@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/image_codec.h"
+#include "platform/json_record.h"
 #include "platform/line_reader.h"
 #include "platform/log.h"
 #include "platform/opener.h"
@@ -119,7 +120,7 @@ struct WindowState {
     static WindowState Parse(const std::string& text) {
         WindowState s;
         if (text.empty()) return s;
-        nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        nlohmann::json j = ParseOutsideJson(text);
         if (!j.is_object()) return s;
         auto number = [&](const char* key, int low, int high, int& out) {
             if (j.contains(key) && j[key].is_number_integer()) {
