@@ -419,6 +419,10 @@ void Dashboard::Start() {
 
 void Dashboard::OfferUnfinishedTable(const TableRecord& record) {
     AlertUI* alert = AlertUI::Show(AlertKind::ResumeTable);
+    // Which table it was, and how it stands.
+    const ScorePair totals = record.RoundScore.empty() ? ScorePair{} : record.RoundScore.back();
+    alert->msg->Text().text += "\n\nEntry fee " + FormatNumber(record.boot_amount) + "  ·  US " +
+                               std::to_string(totals.us) + "  ·  THEM " + std::to_string(totals.them);
     alert->onChoice = [record](bool resume) {
         // Declining forfeits as leaving the table does: the fee stays paid and nothing is counted.
         if (!resume || !GS::Inst) return;
