@@ -137,6 +137,43 @@ TEST(ResumeE2E, AKilledTableIsTakenUpAgainFinishedAndPaidOnce) {
     EXPECT_EQ(again.CloseAndWait(), 0);
 }
 
+TEST(ResumeE2E, RobotsTheRosterNoLongerHoldsSitDownAgainAsRecorded) {
+    TempDir dir;
+    const json record = PlayPastHandsAndKill(dir, 1);
+    ASSERT_TRUE(record.is_object());
+    // Another seed names the roster the next start builds afresh otherwise.
+    GameProcess game(LobbyArgs(dir, {"--seed", "11"}));
+    game.Advance(2);
+    json state = game.State();
+    std::size_t renamed = 0;
+    for (const auto& robot : state["profile"]["RoboPlayerDetails"])
+        for (std::size_t seat = 1; seat < 4; ++seat)
+            renamed += robot["id"] == record["seats"][seat]["id"] &&
+                       robot["username"] != record["seats"][seat]["username"];
+    ASSERT_GT(renamed, 0u) << "the roster holds other robots of those ids";
+    ASSERT_TRUE(ResumeOffered(state));
+    game.Tap("yes");
+    game.Advance(1.5);
+    state = game.State();
+    ASSERT_EQ(state["scene"], "Playing");
+    for (std::size_t seat = 0; seat < 4; ++seat) {
+        EXPECT_EQ(state["table"]["seats"][seat]["id"], record["seats"][seat]["id"]) << seat;
+        EXPECT_EQ(state["table"]["seats"][seat]["name"], record["seats"][seat]["username"]) << seat;
+        EXPECT_EQ(state["table"]["seats"][seat]["chip"], record["seats"][seat]["chip"]) << seat;
+    }
+    // They are roster entries again, stored with the profile.
+    const json stored = json::parse(state["store"]["playerInfo"].get<std::string>());
+    for (std::size_t seat = 1; seat < 4; ++seat) {
+        bool found = false;
+        for (const auto& robot : stored["RoboPlayerDetails"])
+            found |= robot["id"] == record["seats"][seat]["id"] &&
+                     robot["username"] == record["seats"][seat]["username"] &&
+                     robot["chip"] == record["seats"][seat]["chip"];
+        EXPECT_TRUE(found) << seat;
+    }
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
 TEST(ResumeE2E, DecliningForfeitsAndAnUnansweredOfferIsNotMadeAgain) {
     for (const bool answer : {true, false}) {
         SCOPED_TRACE(answer ? "declined" : "unanswered");
