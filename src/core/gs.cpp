@@ -1,5 +1,6 @@
 #include "core/gs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
@@ -246,6 +247,49 @@ void GS::LoadGameWithTableInfo() {
     _playersUIInfo = std::move(seating.seats);
     seatingPending_ = true;
     StartCoroutine(StartPlay());
+}
+
+void GS::ResumeTable(const TableRecord& record) {
+    if (seatingPending_) return;
+    _tableInfo = TableInfo{};
+    numOfPlayer = 4;
+    _tableInfo.numOfPlayer = numOfPlayer;
+    _tableInfo.boot_amount = record.boot_amount;
+    std::vector<TablePlayerUIInfo> seats(4);
+    seats[0] = {_profileInfo.myInfo, profile_pic};
+    auto& roster = _profileInfo.RoboPlayerDetails;
+    for (std::size_t seat = 1; seat < 4; ++seat) {
+        const TableSeatRecord& r = record.seats[seat];
+        // The robots that paid this table's fee went to the end of the roster. The roster may have
+        // been built afresh since (a new roster file): a robot it no longer holds sits down again
+        // as recorded, and one it holds takes back its balance as seated.
+        auto found = std::find_if(roster.rbegin(), roster.rend(), [&](const PlayerRef& p) {
+            return p && p->id == r.id && p->username == r.username;
+        });
+        PlayerRef robot;
+        if (found != roster.rend()) {
+            robot = *found;
+        } else {
+            robot = std::make_shared<PlayerDetail>();
+            robot->id = r.id;
+            robot->username = r.username;
+            roster.push_back(robot);
+        }
+        robot->chip = r.chip;
+        seats[seat] = {robot, AvatarFor(r.id)};
+    }
+    _playersUIInfo = std::move(seats);
+    resumed_ = record;
+    StageTableRecord(Store(), record);
+    SaveProfileNow();
+    seatingPending_ = true;
+    StartCoroutine([](GS& gs, double boot) -> Task {
+        // What the lobby compares the balance with afterwards: the chips before this table's fee.
+        gs.beforeChips = gs._profileInfo.myInfo->chip + boot;
+        co_await WaitRealtime(Svc().random->Range(0.5f, 1.0f));
+        gs.seatingPending_ = false;
+        gs.LoadNextScene("Playing");
+    }(*this, record.boot_amount));
 }
 
 Task GS::StartPlay() {

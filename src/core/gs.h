@@ -3,11 +3,14 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/records.h"
 #include "core/roster.h"
+#include "core/table_record.h"
 #include "platform/audio.h"
 #include "platform/node.h"
 #include "platform/task.h"
@@ -80,6 +83,11 @@ public:
     bool SeatingPending() const { return seatingPending_; }
     // The lobby hides its loading overlay here when a table cannot be seated.
     std::function<void()> onSeatingRefused;
+    // Seats the unfinished table of an earlier run again and opens it; its fee is not taken again.
+    // The record goes back into the store at once, so a kill before the next hand's end keeps it.
+    void ResumeTable(const TableRecord& record);
+    // The table scene takes the record it resumes from, once.
+    std::optional<TableRecord> TakeResumedTable() { return std::exchange(resumed_, std::nullopt); }
 
     // --- helpers
     void PlaySFX(int index);
@@ -118,6 +126,7 @@ private:
     Picture AvatarFor(int id) const;
 
     bool seatingPending_ = false;
+    std::optional<TableRecord> resumed_;
 };
 
 // Runs `fn` once, in the frame after the lobby's first frame was drawn: work that would slow the

@@ -1,11 +1,23 @@
 #include "engine/game.h"
 
+#include <utility>
+
 namespace fh {
 
 Game::Game(const ContractPoints& points) : points_(points), deck_(MakeDeck()) {}
 
 Game::Game(const Deck& deck, int Bidder_Turn, const ContractPoints& points)
     : points_(points), deck_(deck), Bidder_Turn_(Bidder_Turn) {}
+
+Game::Game(const Deck& deck, int Bidder_Turn, std::vector<ScorePair> RoundScore, const ContractPoints& points)
+    : points_(points), deck_(deck), Bidder_Turn_(Bidder_Turn), RoundScore_(std::move(RoundScore)) {
+    PlayingRound_ = int(RoundScore_.size());
+    if (!RoundScore_.empty()) {
+        const GameEnd end = CheckGameEnd(RoundScore_.back());
+        isGameOver_ = end.isGameOver;
+        winner_ = end.winner;
+    }
+}
 
 bool Game::CardassignToPlayer(Random& random) {
     if (isGameOver_ || (hand_ && !hand_->over())) return false;

@@ -13,6 +13,9 @@ public:
     explicit Game(const ContractPoints& points = kDefaultPoints);
     // For tests and replays: start from a given deck order and first-bidder counter.
     Game(const Deck& deck, int Bidder_Turn, const ContractPoints& points = kDefaultPoints);
+    // A game taken up again between hands: its score sheet so far and its last first bidder.
+    Game(const Deck& deck, int Bidder_Turn, std::vector<ScorePair> RoundScore,
+         const ContractPoints& points = kDefaultPoints);
 
     // Shuffles the deck in place, moves the first bidder on and deals. False (and nothing
     // changes) while a hand is in progress or once the game is over.

@@ -376,9 +376,13 @@ void Dashboard::Start() {
     headerVector3 = header->position;
     footerVector3 = footer->position;
     gs._tableInfo = TableInfo{};  // every table starts from a clean record
+    const bool first = gs.isFromSplash;
+    // A table the last run left unfinished is offered once: the offer takes it out of the store in
+    // the lobby's own save below, so a run that ends at the question has forfeited it.
+    std::optional<TableRecord> unfinished;
+    if (first) unfinished = TakeTableRecord(*Svc().store);
     SetDashBoardData();
 
-    const bool first = gs.isFromSplash;
     if (!first && links.writeCloudSave) links.writeCloudSave();
     Random& random = *Svc().random;
     openingShow =
@@ -410,6 +414,21 @@ void Dashboard::Start() {
     gs.isFromSplash = false;
     gs.isGameWon = false;
     if (links.showBanner) links.showBanner();
+    if (unfinished) OfferUnfinishedTable(*unfinished);
+}
+
+void Dashboard::OfferUnfinishedTable(const TableRecord& record) {
+    AlertUI* alert = AlertUI::Show(AlertKind::ResumeTable);
+    // Which table it was, and how it stands.
+    const ScorePair totals = record.RoundScore.empty() ? ScorePair{} : record.RoundScore.back();
+    alert->msg->Text().text += "\n\nEntry fee " + FormatNumber(record.boot_amount) + "  ·  US " +
+                               std::to_string(totals.us) + "  ·  THEM " + std::to_string(totals.them);
+    alert->onChoice = [record](bool resume) {
+        // Declining forfeits as leaving the table does: the fee stays paid and nothing is counted.
+        if (!resume || !GS::Inst) return;
+        if (Preloader::Inst) Preloader::Inst->PreloaderOnOff(true);
+        GS::Inst->ResumeTable(record);
+    };
 }
 
 void Dashboard::FreshInstall() {

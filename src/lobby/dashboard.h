@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table_record.h"
 #include "lobby/lobby_rules.h"
 #include "platform/node.h"
 #include "platform/task.h"
@@ -95,6 +96,8 @@ private:
     void OpenScreen(const std::string& name, Node& layer);
     bool ScreenOpen(const std::string& name) const;
     void Share();
+    // The "Resume your table" question, for the table the last run left unfinished.
+    void OfferUnfinishedTable(const TableRecord& record);
 };
 
 // Starts the current table at boot amount `boot`: the loading overlay, the table record, seating.

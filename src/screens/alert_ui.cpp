@@ -1,8 +1,10 @@
 #include "screens/alert_ui.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/gs.h"
+#include "core/table_record.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/store.h"
@@ -60,6 +62,8 @@ AlertText TextOf(AlertKind kind) {
             return {"Alert", "You do not have enough coins to purchase a card.", {"ok"}};
         case AlertKind::ExitTable:
             return {"Exit Table", "Do you want to leave this table!", {"yes", "cancel"}};
+        case AlertKind::ResumeTable:
+            return {"Resume your table", "Your last table was left unfinished. Resume it?", {"yes", "no"}};
     }
     return {"Alert", "", {"ok"}};
 }
@@ -84,7 +88,8 @@ AlertUI::AlertUI() : Popup("AlertUI", Inst, this) {
     signIn = AddButton(*_rect, "gsign", "Sign in", {}, kButtonSize, look::kButton, click);
     cancelSignBtn = AddButton(*_rect, "gcancel", "Not now", {}, kButtonSize, look::kButtonQuiet, click);
     watchBtn = AddButton(*_rect, "watch", "Watch video", {}, kButtonSize, look::kButton, click);
-    for (Node* b : {CancleBtn, YesBtn, signIn, cancelSignBtn, watchBtn}) b->active = false;
+    NoBtn = AddButton(*_rect, "no", "No", {}, kButtonSize, look::kButtonQuiet, click);
+    for (Node* b : {CancleBtn, YesBtn, signIn, cancelSignBtn, watchBtn, NoBtn}) b->active = false;
 
     // The buttons are laid out when the alert starts, after its caller has chosen them.
     Invoke("start", 0, [this] {
@@ -121,7 +126,7 @@ void AlertUI::Init(const std::string& titleText, const std::string& msgText) {
 
 void AlertUI::LayOutButtons() {
     std::vector<Node*> shown;
-    for (Node* b : {watchBtn, YesBtn, signIn, OkBtn, CancleBtn, cancelSignBtn})
+    for (Node* b : {watchBtn, YesBtn, signIn, OkBtn, CancleBtn, NoBtn, cancelSignBtn})
         if (b->active) shown.push_back(b);
     const float gap = 30, width = kButtonSize.x;
     float x = -(float(shown.size()) * width + float(shown.size() - 1) * gap) / 2 + width / 2;
@@ -134,10 +139,19 @@ void AlertUI::LayOutButtons() {
 void AlertUI::OnAlertButtonClick(const std::string& id) {
     GS* gs = GS::Inst;
     if (gs) gs->PlaySFX(0);
-    if (id == "ok" || id == "cancel") {
+    if (onChoice && (id == "yes" || id == "no")) {
+        // Answered once: a second tap while the alert closes changes nothing.
+        auto choice = std::exchange(onChoice, nullptr);
+        onCloseScreen();
+        choice(id == "yes");
+    } else if (id == "ok" || id == "cancel" || id == "no") {
         onCloseScreen();
     } else if (id == "yes") {
         if (gs) {
+            // Leaving forfeits the table: nothing of it is offered again.
+            KeyValueStore& store = *Runtime::Get().GetServices().store;
+            ForgetTableRecord(store);
+            store.Flush();
             gs->LoadNextScene("Dashboard");
             gs->ResetScoreCard();
         }

@@ -20,7 +20,8 @@ enum class AlertKind {
     CardBought,
     ThemeNoChips,
     CardNoChips,
-    ExitTable,  // the table header's "exit"
+    ExitTable,    // the table header's "exit"
+    ResumeTable,  // the first lobby after a run closed at the table
 };
 
 // The message popup: a title, a message and the buttons its caller switches on.
@@ -50,6 +51,11 @@ public:
     Node* signIn = nullptr;
     Node* cancelSignBtn = nullptr;
     Node* watchBtn = nullptr;
+    Node* NoBtn = nullptr;
+
+    // A question's answer: set by the caller, it takes "yes" (true) and "no" (false) in place of
+    // their own effects, and the alert closes.
+    std::function<void(bool yes)> onChoice;
 
     // Bound by the systems that own them; unbound, "watch" says the video is not there.
     static std::function<bool()> rewardedVideoReady;

@@ -13,6 +13,7 @@
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/settings.h"
+#include "platform/store.h"
 #include "platform/tween.h"
 #include "screens/alert_ui.h"
 #include "screens/fit_text.h"
@@ -117,6 +118,7 @@ void PlayingScript::BuildHeader() {
 
 void PlayingScript::Start() {
     GS& gs = *GS::Inst;
+    const std::optional<TableRecord> resumed = gs.TakeResumedTable();
     gs.ResetScoreCard();  // a new table starts a new sheet
     PlayingPrefebParent = &PopupLayer();
     BuildTable();
@@ -157,10 +159,47 @@ void PlayingScript::Start() {
     // 5. the banner, then the fee a second later
     GameTimerLabel->active = true;
     GameTimerLabel->scale = {1, 1};
-    GameTimerText->Text().text = "Welcome, The Game is Starting ..";
-    Invoke("CollectBootAmount", 1.0, [this] { CollectBootAmount(); });
+    if (resumed) {
+        ResumeFrom(*resumed);
+    } else {
+        GameTimerText->Text().text = "Welcome, The Game is Starting ..";
+        Invoke("CollectBootAmount", 1.0, [this] { CollectBootAmount(); });
+    }
 
     Runtime::Get().sceneBack = [this] { OnHeaderButtonClick("exit"); };
+}
+
+void PlayingScript::ResumeFrom(const TableRecord& record) {
+    GS& gs = *GS::Inst;
+    // The fees were taken when the table first sat down: the pot is in the middle already.
+    pot = PotOf(gs._tableInfo.boot_amount);
+    BootAmountText->Text().text = FormatNumber(pot);
+    engine->game = Game(engine->game.deck(), record.Bidder_Turn, record.RoundScore, gs._tableInfo.points);
+    for (const ScorePair& line : record.RoundScore)
+        gs.RoundScore.push_back(PlayerScore{{line.us, line.them}});
+    PlayingRound = int(record.RoundScore.size());
+    const ScorePair totals = engine->game.totals();
+    usFinalPoint = totals.us;
+    themFinalPoint = totals.them;
+    usScreenPoints->Text().text = std::to_string(usFinalPoint);
+    themScreenPoints->Text().text = std::to_string(themFinalPoint);
+    scoreViewButton->active = PlayingRound > 0;
+    GameTimerText->Text().text = "Welcome back, your game goes on ..";
+    Invoke("StartFirstDeal", 1.0, [this] { StartFirstDeal(); });
+}
+
+TableRecord PlayingScript::TableRecordNow() const {
+    const GS& gs = *GS::Inst;
+    TableRecord record;
+    record.boot_amount = gs._tableInfo.boot_amount;
+    if (engine) {
+        record.Bidder_Turn = engine->game.Bidder_Turn();
+        record.RoundScore = engine->game.RoundScore();
+    }
+    for (std::size_t seat = 0; seat < 4 && seat < gs._playersUIInfo.size(); ++seat)
+        if (const PlayerRef& player = gs._playersUIInfo[seat].info)
+            record.seats[seat] = {player->id, player->username, player->chip};
+    return record;
 }
 
 void PlayingScript::RefreshSeats() {
@@ -195,8 +234,10 @@ void PlayingScript::CollectBootAmount() {
             }
         }
     }
-    // The game is counted in the same save as the fee: a kill between the two loses neither.
+    // The game is counted in the same save as the fee: a kill between the two loses neither. The
+    // table is recorded in it too, so a run ended before the first hand's end can take it up again.
     ++gs._profileInfo.userStatistic.totalGamePlay;
+    StageTableRecord(*Svc().store, TableRecordNow());
     gs.SaveData();
     RefreshSeats();
 
@@ -330,6 +371,11 @@ void PlayingScript::DeclareResult() {
     if (game.isGameOver()) {
         isGameOver = true;
         winner = game.winner();
+    } else {
+        // Every hand's end keeps the table for a run that ends before the game does; the game's
+        // end removes it in the flush that pays it out.
+        StageTableRecord(*Svc().store, TableRecordNow());
+        gs.SaveProfileNow();
     }
 
     PlayingPrefebParent->AddChild<ScoreCard>(true);

@@ -1,8 +1,10 @@
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/table_record.h"
 #include "platform/node.h"
 #include "platform/task.h"
 #include "table/player_rend.h"
@@ -65,6 +67,8 @@ public:
     void ShowContract();
     void RefreshSeats();
     void SetMyTurn(bool on);
+    // The table as it would be taken up again: seats, sheet, first bidder, fee.
+    TableRecord TableRecordNow() const;
 
     // Counter displays: each text sits in a pill that is shown or hidden with it.
     static void ShowCounter(Node* counterText, bool on);
@@ -73,6 +77,8 @@ private:
     void BuildTable();
     void BuildHeader();
     void CollectBootAmount();
+    // An unfinished table of an earlier run: its sheet and pot are back, and the next hand is dealt.
+    void ResumeFrom(const TableRecord& record);
     void GatherChips();
     void StartFirstDeal();
     Task ShareTable();

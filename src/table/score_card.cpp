@@ -6,6 +6,7 @@
 #include "core/gs.h"
 #include "core/helpers.h"
 #include "core/settlement.h"
+#include "core/table_record.h"
 #include "platform/log.h"
 #include "platform/resources.h"
 #include "platform/runtime.h"
@@ -280,7 +281,9 @@ void ApplySettlement(const Settlement& settlement, PlayingScript& table, GS& gs)
     else
         PlayClip("sounds/lose.wav");
     for (const QuestReport& quest : settlement.quests) ReportQuest(quest.questType, quest.value);
-    // Written at once: a closed or killed application never loses a finished game.
+    // Written at once: a closed or killed application never loses a finished game, and the
+    // unfinished table goes in the same flush as the payout, so it is paid once.
+    ForgetTableRecord(*Runtime::Get().GetServices().store);
     gs.SaveProfileNow();
     table.RefreshSeats();
 }

@@ -76,5 +76,28 @@ TEST(Game, ScoreSheetAddsEveryScoredHandUntilTheGameEnds) {
     EXPECT_FALSE(game.CardassignToPlayer(random));
 }
 
+TEST(Game, AGameTakenUpAgainGoesOnFromItsSheetAndItsFirstBidder) {
+    Random random(9);
+    const std::vector<ScorePair> sheet = {{120, -40}, {80, 260}};
+    Game game(MakeDeck(), 2, sheet);
+    EXPECT_EQ(game.RoundScore(), sheet);
+    EXPECT_EQ(game.PlayingRound(), 2);
+    EXPECT_FALSE(game.isGameOver());
+    ASSERT_TRUE(game.CardassignToPlayer(random));
+    EXPECT_EQ(game.Bidder_Turn(), 3) << "the deal after the last one moves the first bidder on";
+    while (!game.hand().over()) ASSERT_TRUE(game.Apply(ChooseRobotMove(game.hand(), random)).ok());
+    if (game.hand().phase() != Phase::Redeal) {
+        ASSERT_EQ(game.RoundScore().size(), 3u);
+        EXPECT_EQ(game.RoundScore().back(),
+                  (ScorePair{80 + game.hand().usPoints(), 260 + game.hand().themPoints()}));
+    }
+
+    // A sheet that has reached the end is a finished game: it deals nothing.
+    Game over(MakeDeck(), 1, {{300, 200}, {520, 230}});
+    EXPECT_TRUE(over.isGameOver());
+    EXPECT_EQ(over.winner(), 0);
+    EXPECT_FALSE(over.CardassignToPlayer(random));
+}
+
 }  // namespace
 }  // namespace fh

@@ -137,6 +137,9 @@ TEST(ThemeE2E, BuyingChoosingAndPlayingOnThemesAcrossARestart) {
 
     GameProcess again(LobbyArgs(dir));
     again.Advance(2);
+    // The table the quit left is offered again; declined, the lobby is as it was.
+    again.Tap("no");
+    again.Advance(0.5);
     json state = again.State();
     EXPECT_EQ(state["theme"], json({{"table", 0}, {"cardBack", 0}}));  // the defaults again
     EXPECT_EQ(Owned(state, "tables"), (std::vector<bool>{true, false, false, true, false, false}));
