@@ -31,6 +31,7 @@
 #include "services/ads_manager.h"
 #include "services/ads_network_manager.h"
 #include "services/ads_stand_in.h"
+#include "services/install_tracking.h"
 #include "services/update_checker.h"
 #include "services/update_desktop.h"
 #include "table/table_automation.h"
@@ -220,6 +221,24 @@ void BindSettingsScreens(Runtime& runtime) {
             *services.http, manifest, services.settings->GetString("app_version", "0")));
 }
 
+// Install tracking beside GS: it takes over the reports GS asked for before it existed (the
+// start-up one); they, like every report, leave only after the lobby's first frame.
+void BindInstallTracking(Runtime& runtime, const std::string& trackingUrl) {
+    GS* gs = GS::Inst;
+    if (!gs || InstallTracking::Inst) return;
+    Services& services = runtime.GetServices();
+    auto* tracking = runtime.Persistent().AddChild<InstallTracking>(
+        *services.http, *services.store, *services.clock,
+        TrackingSetup::FromSettings(*services.settings, trackingUrl));
+    tracking->pendingNames = [] { return GS::Inst ? &GS::Inst->liststr : nullptr; };
+    tracking->storedVersion = [] { return GS::Inst ? GS::Inst->version : 0.0f; };
+    gs->trackingSink = [](const std::vector<std::string>& names) {
+        if (InstallTracking::Inst) InstallTracking::Inst->submitTrackingQuery(names);
+    };
+    for (const std::vector<std::string>& names : std::exchange(gs->trackingBacklog, {}))
+        tracking->submitTrackingQuery(names);
+}
+
 // Free chips: the timed bonus beside GS (made with it), the daily wheel and the free-chips offer.
 void InstallFreeChips(Runtime& runtime) {
     if (!TimerController::Inst) runtime.Persistent().AddChild<TimerController>()->Start();
@@ -308,10 +327,11 @@ nlohmann::ordered_json UpdateSnapshot() {
 }  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
-    runtime.RegisterScene("Splash", [&runtime](Node& scene) {
+    runtime.RegisterScene("Splash", [&runtime, trackingUrl = setup.trackingUrl](Node& scene) {
         scene.AddChild<Splash>();
         BindGamesService(runtime);  // beside GS, which the splash has made
         InstallFreeChips(runtime);
+        BindInstallTracking(runtime, trackingUrl);
     });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);

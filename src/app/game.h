@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/automation.h"
 
 namespace fh {
@@ -8,6 +10,7 @@ class Runtime;
 // How the run was started, as far as the game cares.
 struct GameSetup {
     bool automation = false;  // driven by the protocol: outside services are stand-ins
+    std::string trackingUrl;  // --tracking-url: the install-tracking server's base, over the settings'
 };
 
 // Registers the game's scenes with the runtime, loads the start scene and returns the game's

@@ -2,7 +2,21 @@
 
 #include <charconv>
 
+#include "platform/http.h"
+
 namespace fh {
+
+namespace {
+// An http(s) address with a host, and nothing a shell or a typo slipped in (spaces, control bytes).
+bool IsServerAddress(const std::string& url) {
+    if (!IsHttpUrl(url)) return false;
+    const std::size_t host = url.find("://") + 3;
+    if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#') return false;
+    for (const char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+}  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
@@ -39,7 +53,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (flag == "--log-first-frame") {
             o.logFirstFrame = true;
         } else if (flag == "--data-dir" || flag == "--config" || flag == "--device-name" ||
-                   flag == "--clock" || flag == "--seed" || flag == "--cloud-dir" || flag == "--assets") {
+                   flag == "--clock" || flag == "--seed" || flag == "--cloud-dir" || flag == "--assets" ||
+                   flag == "--tracking-url") {
             const std::string* v = value();
             if (!v) return std::nullopt;
             if (flag == "--data-dir") o.dataDir = *v;
@@ -48,6 +63,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (flag == "--clock") o.clock = *v;
             if (flag == "--cloud-dir") o.cloudDir = *v;
             if (flag == "--assets") o.assetsDir = *v;
+            if (flag == "--tracking-url") {
+                if (!IsServerAddress(*v)) {
+                    error = "--tracking-url needs an http or https address";
+                    return std::nullopt;
+                }
+                o.trackingUrl = *v;
+            }
             if (flag == "--seed") {
                 std::uint64_t seed = 0;
                 auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), seed);
@@ -86,6 +108,7 @@ const char* UsageText() {
            "  --device-name NAME   the name this computer reports (default: the host name)\n"
            "  --cloud-dir DIR      the games service's cloud saves (default: cloud in the data folder)\n"
            "  --offline            behave as if the network were unreachable\n"
+           "  --tracking-url URL   send the install-tracking reports to the server at URL\n"
            "  --log-first-frame    log when each scene's first frame is on screen\n";
 }
 

@@ -21,6 +21,8 @@ struct Options {
     bool logFirstFrame = false;  // windowed: log when each scene's first frame is on screen
     bool help = false;
     bool version = false;
+    // The install-tracking server's base address (empty: the one the settings choose).
+    std::string trackingUrl;
 };
 
 // Nullopt with a one-line message in `error` for an unknown flag or a missing, empty or bad value

@@ -365,10 +365,12 @@ void GS::SendEvent(const std::string& name, const nlohmann::ordered_json& params
 }
 
 void GS::submitTrackingQuery(const std::vector<std::string>& names) {
-    if (trackingSink)
+    if (trackingSink) {
         trackingSink(names);
-    else
+    } else {
         LogInfo("tracking: " + nlohmann::json(names).dump());
+        if (trackingBacklog.size() < 16) trackingBacklog.push_back(names);  // never bound: a few kept
+    }
 }
 
 }  // namespace fh

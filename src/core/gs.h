@@ -106,6 +106,9 @@ public:
                    const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
     void submitTrackingQuery(const std::vector<std::string>& names);
     std::function<void(const std::vector<std::string>&)> trackingSink;
+    // Reports asked for before the sink was bound (the start-up one, from LoadData), in order: the
+    // tracking system takes them over when it binds. The first 16 are kept.
+    std::vector<std::vector<std::string>> trackingBacklog;
     std::function<void()> signInSink;
     // Whether the application `packageName` is on the device (the platform's package manager). A
     // failed query counts as not installed.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -95,6 +96,65 @@ bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos || s.find('\0') != std::string::npos;
 }
 
+// "scheme://host:port" of a web address, lower-cased, the port always written; the user part
+// dropped. Empty for anything else.
+std::string OriginOf(const std::string& url) {
+    if (!IsHttpUrl(url)) return "";
+    const size_t colon = url.find("://");
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const size_t start = colon + 3;
+    const size_t end = url.find_first_of("/?#", start);
+    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    std::transform(authority.begin(), authority.end(), authority.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const size_t bracket = authority.rfind(']');
+    const size_t portColon = authority.rfind(':');
+    const bool hasPort =
+        portColon != std::string::npos && (bracket == std::string::npos || portColon > bracket);
+    if (!hasPort) authority += scheme == "https" ? ":443" : ":80";
+    return scheme + "://" + authority;
+}
+
+// What a log line may say of an address: its scheme and host. The path and query (which may hold
+// a key) and any user part stay out of the log.
+std::string LoggedAddress(const std::string& url) {
+    if (IsHttpUrl(url)) {
+        std::string origin = OriginOf(url);
+        const bool https = origin.rfind("https://", 0) == 0;
+        const std::string defaultPort = https ? ":443" : ":80";
+        if (origin.size() > defaultPort.size() &&
+            origin.compare(origin.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
+            origin.resize(origin.size() - defaultPort.size());
+        return origin;
+    }
+    const size_t colon = url.find(':');
+    const bool scheme = colon != std::string::npos && colon > 0 &&
+                        std::all_of(url.begin(), url.begin() + long(colon), [](unsigned char c) {
+                            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+                        });
+    return scheme ? url.substr(0, colon + 1) + " address" : "an address without a scheme";
+}
+
+// libcurl's own error text without the parts of `url` after its host, should it quote them.
+std::string WithoutPath(std::string detail, const std::string& url) {
+    const size_t colon = url.find("://");
+    const size_t pathStart = colon == std::string::npos ? 0 : url.find_first_of("/?#", colon + 3);
+    if (pathStart == std::string::npos) return detail;
+    for (const std::string& part : {url, url.substr(pathStart)}) {
+        if (part.size() < 2) continue;
+        for (size_t at = detail.find(part); at != std::string::npos; at = detail.find(part, at))
+            detail.replace(at, part.size(), "...");
+    }
+    return detail;
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 HttpResponse Failure(HttpOutcome outcome, std::string error) {
     HttpResponse r;
     r.outcome = outcome;
@@ -152,7 +212,15 @@ struct HttpClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpCallback callback;
+    // The request as it stands at this hop: redirects change the address, and may change the
+    // method and drop the body.
+    std::string method;
+    std::string url;
+    HttpHeaders headers;
     std::string requestBody;  // libcurl reads it in place
+    std::string origin;       // of the first address: our headers go to it only
+    std::chrono::steady_clock::time_point deadline;
+    int hops = 0;
     HttpResponse response;
     long maxBody = 0;
     long maxHeaders = 0;
@@ -160,9 +228,12 @@ struct HttpClient::Transfer {
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    ~Transfer() {
+    ~Transfer() { Release(); }
+    void Release() {
         if (easy) curl.easyCleanup(easy);
+        easy = nullptr;
         curl.slistFreeAll(headerList);
+        headerList = nullptr;
     }
 
     static size_t OnBody(char* data, size_t size, size_t count, void* self) {
@@ -186,7 +257,7 @@ struct HttpClient::Transfer {
         }
         std::string line(data, n);
         if (line.rfind("HTTP/", 0) == 0) {
-            t->response.headers.clear();  // a new answer after a redirect: keep the final one's only
+            t->response.headers.clear();  // a new answer (after "100 Continue"): keep the final one's only
         } else if (size_t colon = line.find(':'); colon != std::string::npos) {
             t->response.headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
         }
@@ -217,7 +288,7 @@ int HttpClient::InFlight() const {
 
 void HttpClient::Request(HttpRequest request, HttpCallback callback) {
     auto refuse = [&](HttpOutcome outcome, std::string error) {
-        LogWarning("http: " + request.method + " " + request.url + ": " + error);
+        LogWarning("http: " + request.method + " " + LoggedAddress(request.url) + ": " + error);
         due_.emplace_back(std::move(callback), Failure(outcome, std::move(error)));
     };
     if (!IsHttpUrl(request.url))
@@ -237,60 +308,77 @@ void HttpClient::Request(HttpRequest request, HttpCallback callback) {
     if (!multi_) return refuse(HttpOutcome::Failed, "no HTTP client");
 
     auto t = std::make_unique<Transfer>(*curl_);
-    t->easy = curl_->easyInit();
-    if (!t->easy) return refuse(HttpOutcome::Failed, "no HTTP client");
+    t->method = method;
+    t->url = request.url;
+    t->origin = OriginOf(request.url);
+    t->headers = std::move(request.headers);
     t->requestBody = std::move(request.body);
     t->maxBody = std::max(0L, limits_.maxBodyBytes);
     if (request.maxBodyBytes > 0) t->maxBody = std::min(t->maxBody, request.maxBodyBytes);
     t->maxHeaders = std::max(1024L, limits_.maxHeaderBytes);
-
     const double timeout = request.timeoutSeconds > 0 ? request.timeoutSeconds : limits_.timeoutSeconds;
-    const long timeoutMs = std::max(1L, long(timeout * 1000));
+    t->deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1L, long(timeout * 1000)));
+    if (!Launch(*t)) return refuse(HttpOutcome::Failed, "cannot start the request");
+    t->callback = std::move(callback);
+    active_.push_back(std::move(t));
+}
+
+bool HttpClient::Launch(Transfer& t) {
+    t.Release();
+    t.easy = curl_->easyInit();
+    if (!t.easy) return false;
+    t.response = HttpResponse{};
+    t.headerBytes = 0;
+    t.tooLarge = false;
+    t.errorBuffer[0] = '\0';
+
+    // The whole exchange, every hop of it, ends by the request's deadline.
+    const long timeoutMs = std::max(1L, long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 t.deadline - std::chrono::steady_clock::now())
+                                                 .count()));
     const long connectMs = std::clamp(long(limits_.connectTimeoutSeconds * 1000), 1L, timeoutMs);
 
-    CURL* e = t->easy;
-    curl_->easySetopt(e, CURLOPT_URL, request.url.c_str());
-    curl_->easySetopt(e, CURLOPT_PRIVATE, t.get());
-    curl_->easySetopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    CURL* e = t.easy;
+    curl_->easySetopt(e, CURLOPT_URL, t.url.c_str());
+    curl_->easySetopt(e, CURLOPT_PRIVATE, &t);
+    curl_->easySetopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_->easySetopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_->easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_->easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_->easySetopt(e, CURLOPT_FOLLOWLOCATION, limits_.maxRedirects > 0 ? 1L : 0L);
-    curl_->easySetopt(e, CURLOPT_MAXREDIRS, long(std::max(0, limits_.maxRedirects)));
+    // Redirects are followed here, hop by hop, so that our headers go to the first host only:
+    // libcurl would send them all to wherever the server points, and strips Authorization alone.
+    curl_->easySetopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_->easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_->easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_->easySetopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_->easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    curl_->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->maxBody));
+    curl_->easySetopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.maxBody));
     curl_->easySetopt(e, CURLOPT_ACCEPT_ENCODING, "");
     // A local test server is never reached through a proxy from the environment.
     curl_->easySetopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     curl_->easySetopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_->easySetopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_->easySetopt(e, CURLOPT_WRITEDATA, &t);
     curl_->easySetopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_->easySetopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_->easySetopt(e, CURLOPT_HEADERDATA, &t);
 
-    if (method == "GET") {
+    if (t.method == "GET") {
         curl_->easySetopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
+    } else if (t.method == "HEAD") {
         curl_->easySetopt(e, CURLOPT_NOBODY, 1L);
     } else {
-        curl_->easySetopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
-        curl_->easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->requestBody.size()));
-        if (method != "POST") curl_->easySetopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_->easySetopt(e, CURLOPT_POSTFIELDS, t.requestBody.data());
+        curl_->easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t.requestBody.size()));
+        if (t.method != "POST") curl_->easySetopt(e, CURLOPT_CUSTOMREQUEST, t.method.c_str());
     }
 
     // Without this libcurl holds a large POST back for a second waiting for "100 Continue".
-    t->headerList = curl_->slistAppend(t->headerList, "Expect:");
-    for (const auto& [name, value] : request.headers) {
-        t->headerList = curl_->slistAppend(t->headerList, (name + ": " + value).c_str());
+    t.headerList = curl_->slistAppend(t.headerList, "Expect:");
+    if (OriginOf(t.url) == t.origin) {
+        for (const auto& [name, value] : t.headers)
+            t.headerList = curl_->slistAppend(t.headerList, (name + ": " + value).c_str());
     }
-    curl_->easySetopt(e, CURLOPT_HTTPHEADER, t->headerList);
-
-    if (curl_->multiAddHandle(multi_, e) != CURLM_OK)
-        return refuse(HttpOutcome::Failed, "cannot start the request");
-    t->callback = std::move(callback);
-    active_.push_back(std::move(t));
+    curl_->easySetopt(e, CURLOPT_HTTPHEADER, t.headerList);
+    return curl_->multiAddHandle(multi_, e) == CURLM_OK;
 }
 
 namespace {
@@ -322,11 +410,6 @@ HttpResponse Classify(const CurlApi& curl, CURL* e, CURLcode code, bool tooLarge
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
             return Failure(HttpOutcome::NoAnswer, "connected, no answer: " + detail);
-        case CURLE_UNSUPPORTED_PROTOCOL:
-            // After a redirect this is the next hop's scheme; on a first answer it is not HTTP at all.
-            if (status >= 300 && status < 400)
-                return Failure(HttpOutcome::BadScheme, "redirect refused: " + detail);
-            return Failure(HttpOutcome::Failed, detail);
         default:
             return Failure(HttpOutcome::Failed, detail);
     }
@@ -335,8 +418,35 @@ HttpResponse Classify(const CurlApi& curl, CURL* e, CURLcode code, bool tooLarge
 }  // namespace
 
 void HttpClient::Finish(std::unique_ptr<Transfer> t, HttpResponse response) {
-    if (!response.Ok()) LogWarning("http: " + response.error);
+    if (!response.Ok()) {
+        response.error = WithoutPath(std::move(response.error), t->url);
+        LogWarning("http: " + t->method + " " + LoggedAddress(t->url) + ": " + response.error);
+    }
     due_.emplace_back(std::move(t->callback), std::move(response));
+}
+
+// The next hop of a transfer whose answer sent it elsewhere; false when it ends here with `failure`.
+bool HttpClient::FollowRedirect(Transfer& t, long status, const std::string& next, HttpResponse& failure) {
+    if (t.hops >= limits_.maxRedirects) {
+        failure = Failure(HttpOutcome::Failed, "too many redirects");
+        return false;
+    }
+    if (!IsHttpUrl(next) || HasLineBreak(next)) {
+        failure = Failure(HttpOutcome::BadScheme, "redirect refused: not an http or https address");
+        return false;
+    }
+    ++t.hops;
+    t.url = next;
+    // As browsers do: 303 asks for a GET, and so do 301 and 302 after a POST; 307 and 308 repeat.
+    if ((status == 303 && t.method != "HEAD") || ((status == 301 || status == 302) && t.method == "POST")) {
+        t.method = "GET";
+        t.requestBody.clear();
+    }
+    if (!Launch(t)) {
+        failure = Failure(HttpOutcome::Failed, "cannot start the request");
+        return false;
+    }
+    return true;
 }
 
 void HttpClient::Poll() {
@@ -344,6 +454,12 @@ void HttpClient::Poll() {
         int running = 0;
         curl_->multiPerform(multi_, &running);
         int left = 0;
+        struct Hop {
+            std::unique_ptr<Transfer> transfer;
+            long status;
+            std::string next;
+        };
+        std::vector<Hop> hops;
         while (CURLMsg* msg = curl_->multiInfoRead(multi_, &left)) {
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* e = msg->easy_handle;
@@ -355,11 +471,27 @@ void HttpClient::Poll() {
             std::unique_ptr<Transfer> t = std::move(*it);
             active_.erase(it);
             HttpResponse response = Classify(*curl_, e, code, t->tooLarge, t->errorBuffer);
+            if (response.Ok() && limits_.maxRedirects > 0 && IsRedirectStatus(response.status)) {
+                char* location = nullptr;  // libcurl's resolution of the Location header
+                curl_->easyGetinfo(e, CURLINFO_REDIRECT_URL, &location);
+                if (location) {
+                    hops.push_back({std::move(t), long(response.status), location});
+                    continue;
+                }
+            }
             if (response.Ok()) {
                 response.headers = std::move(t->response.headers);
                 response.body = std::move(t->response.body);
             }
             Finish(std::move(t), std::move(response));
+        }
+        // New hops start once libcurl's list of finished transfers has been read through.
+        for (Hop& hop : hops) {
+            HttpResponse failure;
+            if (FollowRedirect(*hop.transfer, hop.status, hop.next, failure))
+                active_.push_back(std::move(hop.transfer));
+            else
+                Finish(std::move(hop.transfer), std::move(failure));
         }
     }
     // Callbacks may start new requests; those wait for the next Poll().

@@ -59,7 +59,9 @@ struct HttpLimits {
 
 // The one HTTP client, on libcurl's multi interface: nothing blocks, no threads of its own. The
 // runtime calls Poll() once a frame; every callback runs inside Poll(), never inside Request(),
-// even for a request refused at once.
+// even for a request refused at once. A request's own headers go to its first host (scheme, host
+// and port) only, never along a redirect to another; the log names a failed request's scheme and
+// host, never its path, query, headers or body.
 class HttpClient {
 public:
     explicit HttpClient(HttpLimits limits = {});
@@ -85,6 +87,8 @@ public:
 private:
     struct Transfer;
     void Finish(std::unique_ptr<Transfer> transfer, HttpResponse response);
+    bool Launch(Transfer& transfer);
+    bool FollowRedirect(Transfer& transfer, long status, const std::string& next, HttpResponse& failure);
     void SetUp();
 
     HttpLimits limits_;

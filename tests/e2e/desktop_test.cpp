@@ -55,9 +55,10 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.standardOutput.rfind("usage: fivehundred", 0), 0u) << run.standardOutput;
-    for (const char* option : {"--help", "--version", "--data-dir DIR", "--assets DIR", "--config FILE",
-                               "--headless", "--automation", "--seed N", "--clock", "--device-name NAME",
-                               "--cloud-dir DIR", "--offline", "--log-first-frame", "simulate", "savedata"})
+    for (const char* option :
+         {"--help", "--version", "--data-dir DIR", "--assets DIR", "--config FILE", "--headless",
+          "--automation", "--seed N", "--clock", "--device-name NAME", "--cloud-dir DIR", "--offline",
+          "--log-first-frame", "--tracking-url URL", "simulate", "savedata"})
         EXPECT_NE(run.standardOutput.find(option), std::string::npos) << option;
 }
 
@@ -90,6 +91,10 @@ TEST(CommandLine, UnknownOptionsAndBadValuesSayWhyInOneLineAndExitTwo) {
         {{"--cloud-dir", ""}, "--cloud-dir needs a value"},
         {{"--seed", "12x"}, "--seed needs a whole number"},
         {{"--version", "--clock"}, "--clock needs a value"},
+        {{"--tracking-url", ""}, "--tracking-url needs a value"},
+        {{"--tracking-url", "ftp://127.0.0.1/"}, "--tracking-url needs an http or https address"},
+        {{"--tracking-url", "http:///key"}, "--tracking-url needs an http or https address"},
+        {{"--tracking-url", "http://127.0.0.1/a b"}, "--tracking-url needs an http or https address"},
     };
     for (const Case& c : cases) {
         FinishedRun run = RunToExit(c.args, 10);

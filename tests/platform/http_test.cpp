@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/settings.h"
+#include "support/local_server.h"
 
 namespace fh {
 namespace {
@@ -290,6 +291,87 @@ TEST_F(Http, FollowsAFewRedirectsOnlyToWebAddresses) {
 
     EXPECT_EQ(Get(server_.Url("/hop/3")).outcome, HttpOutcome::Failed);  // a fourth redirect
     EXPECT_EQ(Get(server_.Url("/to-file")).outcome, HttpOutcome::BadScheme);
+}
+
+// Our headers go to the host the request names; a redirect elsewhere carries none of them, while
+// one on the same host keeps them. The method and body follow the redirect's kind.
+TEST_F(Http, ARedirectToAnotherHostCarriesNoneOfOurHeaders) {
+    test::LocalServer first, other;
+    const HttpHeaders ours = {{"X-App-Key", "quellmarch"}, {"Content-Type", "application/json"}};
+    const struct {
+        std::string status;
+        std::string method;
+        std::string to;  // the Location, on the first server
+        bool sameHost;
+        std::string landedMethod;
+        std::string landedBody;
+    } cases[] = {
+        {"302 Found", "GET", other.Url("/land"), false, "GET", ""},
+        {"302 Found", "POST", other.Url("/land"), false, "GET", ""},
+        {"303 See Other", "POST", other.Url("/land"), false, "GET", ""},
+        {"307 Temporary Redirect", "POST", other.Url("/land"), false, "POST", R"({"a":1})"},
+        {"308 Permanent Redirect", "POST", other.Url("/land"), false, "POST", R"({"a":1})"},
+        // Another name for the same machine is another host too.
+        {"307 Temporary Redirect", "POST", "http://localhost:" + std::to_string(first.Port()) + "/land",
+         false, "POST", R"({"a":1})"},
+        {"307 Temporary Redirect", "POST", "/land", true, "POST", R"({"a":1})"},
+        {"301 Moved Permanently", "GET", first.Url("/land"), true, "GET", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status + " " + c.method + " to " + c.to);
+        first.Set("/start", test::LocalServer::Answer("", c.status, "Location: " + c.to + "\r\n"));
+        first.Set("/land", test::LocalServer::Answer("landed"));
+        other.Set("/land", test::LocalServer::Answer("landed"));
+        const int before = first.Requests() + other.Requests();
+        HttpResponse r = Fetch({c.method, first.Url("/start"), ours, R"({"a":1})", 0});
+        ASSERT_EQ(r.outcome, HttpOutcome::Ok) << r.error;
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "landed");
+        ASSERT_EQ(first.Requests() + other.Requests(), before + 2);
+
+        std::vector<test::LocalServer::Request> atFirst = first.Received();
+        const auto asked =
+            std::find_if(atFirst.rbegin(), atFirst.rend(),
+                         [](const test::LocalServer::Request& q) { return q.path == "/start"; });
+        ASSERT_NE(asked, atFirst.rend());
+        EXPECT_TRUE(asked->HasHeader("X-App-Key: quellmarch\r\n")) << asked->headers;
+        const bool onOther = c.to.rfind(other.Base(), 0) == 0;
+        const test::LocalServer::Request landed = onOther ? other.Received().back() : atFirst.back();
+        EXPECT_EQ(landed.path, "/land");
+        EXPECT_EQ(landed.method, c.landedMethod);
+        EXPECT_EQ(landed.body, c.landedBody);
+        EXPECT_EQ(landed.HasHeader("X-App-Key"), c.sameHost) << landed.headers;
+        EXPECT_EQ(landed.HasHeader("application/json"), c.sameHost) << landed.headers;
+    }
+}
+
+TEST_F(Http, ALoggedFailureNamesTheSchemeAndHostOnly) {
+    test::LocalServer server;
+    server.Set("/loop", test::LocalServer::Redirect("/loop?key=quellmarch"));
+    server.Set("/away", test::LocalServer::Redirect("ftp://127.0.0.1/secret-path"));
+    server.Set("/quiet", test::LocalServer::Silent());
+    const std::string userPart = "http://someone:hunter2@127.0.0.1:" + std::to_string(server.Port());
+    const std::string requests[] = {
+        server.Url("/loop?key=quellmarch"), server.Url("/away?key=quellmarch"),
+        userPart + "/quiet?key=quellmarch", "http://127.0.0.1:1/refused/quellmarch?where[os]=Android",
+        "file:///etc/quellmarch",
+    };
+    for (const std::string& url : requests) {
+        SCOPED_TRACE(url);
+        testing::internal::CaptureStderr();
+        HttpResponse r = Fetch({"POST", url, {{"X-App-Key", "hunter2"}}, R"({"body":"hunter2"})", 0.5});
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(r.Ok() && r.status == 200);
+        EXPECT_NE(log.find("http: "), std::string::npos) << log;
+        for (const char* secret :
+             {"quellmarch", "hunter2", "someone", "/loop", "/away", "secret-path", "where["})
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in " << log;
+        EXPECT_EQ(r.error.find("quellmarch"), std::string::npos) << r.error;
+    }
+    testing::internal::CaptureStderr();
+    Fetch({"GET", server.Url("/quiet"), {}, "", 0.3});
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("http: GET " + server.Base() + ": "),
+              std::string::npos);
 }
 
 TEST_F(Http, CallbacksRunInPollOnlyAndMayStartTheNextRequest) {
