@@ -104,6 +104,10 @@ TrackingSetup TrackingSetup::FromSettings(const Settings& settings, const std::s
     if (base.empty()) {
         const std::vector<std::string> bases = settings.GetStringList("tracking_server_urls");
         const int index = settings.GetInt("tracking_server", 0);
+        if (bases.empty()) {  // as the game ships: no server of ours to report to
+            LogInfo("tracking: no server configured; no reports this run");
+            return setup;
+        }
         if (index < 0 || index >= int(bases.size())) {
             LogWarning("tracking: setting \"tracking_server\" names no server; no reports this run");
             return setup;

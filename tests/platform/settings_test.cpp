@@ -124,7 +124,9 @@ TEST(Settings, ShippedDefaultsAreAnObjectWithTheKeysTheGameReads) {
          {"font_path", "package_id", "app_version", "app_display_name", "store_web_page", "developer_page"}) {
         EXPECT_FALSE(s.GetString(key).empty()) << key;
     }
-    EXPECT_FALSE(s.GetStringList("tracking_server_urls").empty());
+    // Shipped without a tracking server: a player's game reports to none until one is configured.
+    EXPECT_TRUE(s.Raw().contains("tracking_server_urls"));
+    EXPECT_TRUE(s.GetStringList("tracking_server_urls").empty());
     EXPECT_TRUE(s.Raw().contains("installed_apps"));
     EXPECT_GT(s.GetDouble("http_timeout_seconds"), 0);
     EXPECT_GT(s.GetInt("http_max_body_bytes"), 0);
