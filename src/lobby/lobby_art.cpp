@@ -202,10 +202,9 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     Picture picture(key, felt.Width(), felt.Height(), [=]() -> std::optional<PixelData> {
-        const PixelData* source = felt.Pixels();
-        if (!source) return std::nullopt;
-        PixelData lit = *source;
-        felt.ReleasePixels();  // the felt itself is not drawn: only this picture keeps its pixels
+        std::optional<PixelData> made = felt.FreshPixels();  // the felt itself is not drawn
+        if (!made) return std::nullopt;
+        PixelData& lit = *made;
         const float sx = size.x / float(lit.width), sy = size.y / float(lit.height);
         const float light = std::clamp(strength, 0.f, 1.f);
         const float channel[3] = {std::clamp(tint.r, 0.f, 1.f), std::clamp(tint.g, 0.f, 1.f),
@@ -231,7 +230,7 @@ Picture LitFelt(const Picture& felt, Color tint, Vec2 size, Vec2 centre, Vec2 ra
             std::uint8_t* p = &lit.rgba[std::size_t(y) * bytes];
             for (std::size_t i = 0; i < bytes; ++i) p[i] = std::uint8_t(float(p[i]) * scale[i] + add[i]);
         }
-        return lit;
+        return made;
     });
     cache[key] = picture;
     return picture;

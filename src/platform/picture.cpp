@@ -28,6 +28,19 @@ void Picture::MakePixels() const {
     }
 }
 
+std::optional<PixelData> Picture::FreshPixels() const {
+    if (deferred_ && !deferred_->made && deferred_->make) {
+        std::optional<PixelData> made = deferred_->make();
+        if (made && made->width == Width() && made->height == Height() &&
+            made->rgba.size() == std::size_t(made->width) * std::size_t(made->height) * 4)
+            return made;
+        return std::nullopt;
+    }
+    const PixelData* pixels = Pixels();
+    if (!pixels || pixels->rgba.empty()) return std::nullopt;
+    return *pixels;
+}
+
 void Picture::ReleasePixels() const {
     if (!deferred_ || !deferred_->made || !deferred_->make) return;
     std::vector<std::uint8_t>().swap(const_cast<PixelData&>(*pixels_).rgba);

@@ -43,6 +43,9 @@ public:
     // A deferred picture gives its pixels' memory back once they live elsewhere (a texture); the
     // next Pixels() makes them again. Other pictures keep theirs.
     void ReleasePixels() const;
+    // Pixels for a caller to keep and change: a deferred picture's made afresh, leaving its own
+    // unmade, another's copied. Nullopt when there are none.
+    std::optional<PixelData> FreshPixels() const;
     int Width() const { return pixels_ ? pixels_->width : 0; }
     int Height() const { return pixels_ ? pixels_->height : 0; }
     explicit operator bool() const { return pixels_ && pixels_->width > 0 && pixels_->height > 0; }

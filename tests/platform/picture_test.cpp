@@ -83,6 +83,29 @@ TEST(DeferredPicture, PixelsThatCannotBeMadeAreMissingAndNotAskedForAgain) {
     }
 }
 
+// Fresh pixels are the caller's to change: a deferred picture makes them without keeping a copy,
+// an immediate one hands over a copy; either way the picture's own stay as they were.
+TEST(DeferredPicture, FreshPixelsAreTheCallersAndLeaveThePictureAsItWas) {
+    Counted counted;
+    Picture deferred = counted.Make(4, 3, Solid(4, 3, 255, 0, 0));
+    std::optional<PixelData> mine = deferred.FreshPixels();
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->rgba.size(), 4u * 3 * 4);
+    EXPECT_TRUE(deferred.Key()->rgba.empty()) << "not made for the picture itself";
+    mine->rgba[0] = 7;
+    EXPECT_EQ(deferred.Pixels()->rgba[0], 255);
+    EXPECT_EQ(*counted.runs, 2);
+
+    Picture plain("plain", std::make_shared<const PixelData>(Solid(2, 2, 0, 0, 255)));
+    std::optional<PixelData> copy = plain.FreshPixels();
+    ASSERT_TRUE(copy);
+    copy->rgba[2] = 0;
+    EXPECT_EQ(plain.Pixels()->rgba[2], 255);
+
+    EXPECT_FALSE(Counted().Make(4, 3, std::nullopt).FreshPixels());
+    EXPECT_FALSE(Counted().Make(4, 3, Solid(5, 3, 1, 2, 3)).FreshPixels()) << "another size";
+}
+
 TEST(DeferredPicture, ImmediatePicturesKeepTheirPixels) {
     Picture picture("plain", std::make_shared<const PixelData>(Solid(2, 2, 0, 0, 255)));
     picture.ReleasePixels();

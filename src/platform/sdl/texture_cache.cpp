@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/sdl/stretch.h"
 
 namespace fh {
 
@@ -13,6 +14,14 @@ namespace {
 
 constexpr int kUploadPixels = 32 * 1024;           // the band of a texture converted at a time
 constexpr std::uint64_t kPictureIdleFrames = 600;  // a picture unseen this long gives its texture back
+
+// Bytes R, G, B, A to the texture's 32-bit ARGB words: SDL's general converter takes several times
+// as long over a full-screen picture, and every picture of the first frames comes through here.
+void RgbaToArgb(const std::uint8_t* rgba, std::size_t count, std::uint32_t* argb) {
+    for (std::size_t i = 0; i < count; ++i, rgba += 4)
+        argb[i] = std::uint32_t(rgba[3]) << 24 | std::uint32_t(rgba[0]) << 16 | std::uint32_t(rgba[1]) << 8 |
+                  rgba[2];
+}
 
 // Samples of the pixel buffer, so that a new picture decoded at a freed picture's address is
 // not drawn with the old texture.
@@ -37,7 +46,10 @@ std::uint64_t Fingerprint(const PixelData& p) {
 }  // namespace
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::function<void()> beforeTargetSwitch)
-    : renderer_(renderer), beforeTargetSwitch_(std::move(beforeTargetSwitch)) {}
+    : renderer_(renderer), beforeTargetSwitch_(std::move(beforeTargetSwitch)) {
+    SDL_RendererInfo info{};
+    software_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 TextureCache::~TextureCache() {
     Clear();
@@ -67,7 +79,8 @@ void TextureCache::EndFrame() {
 }
 
 SDL_Texture* TextureCache::CreateTexture(int w, int h, const std::uint32_t* argb) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer_, kFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+    SDL_Texture* texture = SDL_CreateTexture(
+        renderer_, kFormat, software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, w, h);
     if (!texture) {
         LogWarning(std::string("cannot make a texture: ") + SDL_GetError());
         return nullptr;
@@ -121,9 +134,8 @@ SDL_Texture* TextureCache::PictureTexture(const Picture& picture) {
     int w = pixels->width, h = pixels->height;
     if (w > 0 && h > 0 && pixels->rgba.size() >= size_t(w) * size_t(h) * 4) {
         entry.texture = CreateTexture(w, h, [&](int y, int count, std::uint32_t* argb) {
-            SDL_ConvertPixels(w, count, SDL_PIXELFORMAT_RGBA32,
-                              &pixels->rgba[std::size_t(y) * std::size_t(w) * 4], w * 4, kFormat, argb,
-                              w * 4);
+            RgbaToArgb(&pixels->rgba[std::size_t(y) * std::size_t(w) * 4],
+                       std::size_t(w) * std::size_t(count), argb);
         });
         bool opaque = true;
         for (size_t i = 3; i < pixels->rgba.size() && opaque; i += 4) opaque = pixels->rgba[i] == 255;
@@ -159,6 +171,10 @@ SDL_Texture* TextureCache::ScaledCopy(SDL_Texture* source, int w, int h) {
     auto [it, fresh] = scaled_.try_emplace(ScaledKey{source, w, h});
     it->second.lastFrame = frame_;
     if (!fresh) return it->second.texture;
+    if (SDL_Texture* copy = StretchedInMemory(source, w, h)) {
+        if (opaque_.count(source)) opaque_.insert(copy);
+        return it->second.texture = copy;
+    }
     SDL_Texture* copy = SDL_CreateTexture(renderer_, kFormat, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!copy) return nullptr;  // stays null: drawn stretched while it lasts
     ++created_;
@@ -177,6 +193,34 @@ SDL_Texture* TextureCache::ScaledCopy(SDL_Texture* source, int w, int h) {
     SDL_SetTextureScaleMode(copy, SDL_ScaleModeLinear);
     if (opaque_.count(source)) opaque_.insert(copy);
     it->second.texture = copy;
+    return copy;
+}
+
+SDL_Texture* TextureCache::StretchedInMemory(SDL_Texture* source, int w, int h) {
+    Uint32 format = 0;
+    int access = 0, sw = 0, sh = 0;
+    if (!software_ || SDL_QueryTexture(source, &format, &access, &sw, &sh) != 0 ||
+        access != SDL_TEXTUREACCESS_STREAMING || format != kFormat || sw <= 0 || sh <= 0)
+        return nullptr;
+    SDL_Texture* copy = CreateTexture(w, h, nullptr);
+    if (!copy) return nullptr;
+    void* from = nullptr;
+    void* to = nullptr;
+    int fromPitch = 0, toPitch = 0;
+    // Locking a software texture hands over its own pixels; nothing is uploaded at the unlock.
+    if (SDL_LockTexture(source, nullptr, &from, &fromPitch) != 0) {
+        SDL_DestroyTexture(copy);
+        return nullptr;
+    }
+    if (SDL_LockTexture(copy, nullptr, &to, &toPitch) == 0) {
+        StretchBilinear(static_cast<const std::uint8_t*>(from), sw, sh, fromPitch,
+                        static_cast<std::uint8_t*>(to), w, h, toPitch);
+        SDL_UnlockTexture(copy);
+    } else {
+        SDL_DestroyTexture(copy);
+        copy = nullptr;
+    }
+    SDL_UnlockTexture(source);
     return copy;
 }
 

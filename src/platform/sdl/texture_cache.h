@@ -77,7 +77,13 @@ private:
     void DropScaledCopies(const std::function<bool(const ScaledKey&, const ScaledEntry&)>& drop);
     void EvictPictures(std::uint64_t drawnSince);  // those last drawn before that frame
 
+    // Software: the copy stretched here from the source's own pixels, without a render target.
+    SDL_Texture* StretchedInMemory(SDL_Texture* source, int w, int h);
+
     SDL_Renderer* renderer_;
+    // SDL's software renderer keeps a texture's pixels in memory: made streaming, they can be read
+    // back for a stretched copy.
+    bool software_ = false;
     std::function<void()> beforeTargetSwitch_;
     std::uint64_t frame_ = 0;
     int created_ = 0;
