@@ -95,31 +95,34 @@ Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored =
             p[2] = Byte(c.b);
             p[3] = Byte(c.a);
         };
+        const int width = pixels->width;
+        auto centreX = [width](int x) { return float(x) + 0.5f - float(width) / 2; };
         for (int y = 0; y < pixels->height; ++y) {
             // Pixel centres relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
             const float py = float(y) + 0.5f - float(pixels->height) / 2;
             const float v = (float(y) + 0.5f) / float(pixels->height);
             const float plainHalf = plain(py);
-            std::uint8_t plainBytes[4] = {};
-            bool plainMade = false;
-            std::uint8_t* p = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
-            for (int x = 0; x < painted; ++x, p += 4) {
-                const float px = float(x) + 0.5f - float(pixels->width) / 2;
-                if (std::fabs(px) > plainHalf) {
-                    put(p, shade(px, py, v));
-                    continue;
-                }
-                if (!plainMade) {
-                    put(plainBytes, shade(px, py, v));
-                    plainMade = true;
-                }
-                std::memcpy(p, plainBytes, 4);
+            std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(width) * 4];
+            int x = 0;
+            for (; x < painted && std::fabs(centreX(x)) > plainHalf; ++x)
+                put(row + std::size_t(x) * 4, shade(centreX(x), py, v));
+            // The plain stretch lies as far from the right edge as from the left: one shade, its
+            // bytes doubled along the row.
+            int rest = x;
+            if (x < painted) {
+                std::uint8_t* run = row + std::size_t(x) * 4;
+                put(run, shade(centreX(x), py, v));
+                const std::size_t bytes = std::size_t(width - 2 * x) * 4;
+                for (std::size_t done = 4; done < bytes; done *= 2)
+                    std::memcpy(run + done, run, std::min(done, bytes - done));
+                rest = width - x;
             }
-        }
-        for (int y = 0; y < pixels->height; ++y) {
-            std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(pixels->width) * 4];
-            for (int x = painted; x < pixels->width; ++x)
-                std::memcpy(row + std::size_t(x) * 4, row + std::size_t(pixels->width - 1 - x) * 4, 4);
+            for (int i = rest; i < width; ++i) {
+                if (mirrored)
+                    std::memcpy(row + std::size_t(i) * 4, row + std::size_t(width - 1 - i) * 4, 4);
+                else
+                    put(row + std::size_t(i) * 4, shade(centreX(i), py, v));
+            }
         }
         return pixels;
     });
