@@ -136,7 +136,9 @@ int RunGame(const Options& options) {
     }
 
     Runtime runtime(services);
-    AutomationGameHooks hooks = InstallGame(runtime, {.automation = options.automation || options.headless});
+    AutomationGameHooks hooks = InstallGame(runtime, {.automation = options.automation || options.headless,
+                                                      .analyticsUrl = options.analyticsUrl,
+                                                      .analyticsCheck = options.analyticsCheck});
     if (auto* device = dynamic_cast<HeadlessDevice*>(services.device)) AddShareCommand(hooks, *device);
     runtime.Step(0);  // the start scene is there before the first command
 

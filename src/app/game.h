@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "platform/automation.h"
 
 namespace fh {
@@ -7,7 +9,9 @@ class Runtime;
 
 // How the run was started, as far as the game cares.
 struct GameSetup {
-    bool automation = false;  // driven by the protocol: outside services are stand-ins
+    bool automation = false;     // driven by the protocol: outside services are stand-ins
+    std::string analyticsUrl;    // overrides the setting analytics_url
+    std::string analyticsCheck;  // "", "fail" or "late"
 };
 
 // Registers the game's scenes with the runtime, loads the start scene and returns the game's

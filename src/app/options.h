@@ -13,8 +13,10 @@ struct Options {
     std::string configPath;
     std::string deviceName;
     std::optional<std::string> clock;
-    std::string cloudDir;   // the games-service stand-in's cloud (empty: "cloud" in the data folder)
-    std::string assetsDir;  // empty: found beside the executable
+    std::string cloudDir;        // the games-service stand-in's cloud (empty: "cloud" in the data folder)
+    std::string assetsDir;       // empty: found beside the executable
+    std::string analyticsUrl;    // where analytics events are uploaded (empty: the setting's)
+    std::string analyticsCheck;  // "fail" or "late": how the analytics check answers, for tests
     bool offline = false;
     bool headless = false;
     bool automation = false;
