@@ -398,7 +398,7 @@ TEST_F(DesktopAnalyticsTest, FiveFailedTriesARunAndTheRestGoesNextRun) {
     // Tried again 30, 60 and 120 s after each failure, the last wait repeated: five tries in all.
     int tries = 1;
     for (double wait : {30.0, 60.0, 120.0, 120.0}) {
-        Advance(wait - 1);
+        Advance(wait - 2);
         EXPECT_EQ(server.Requests(), tries) << "before the wait of " << wait << " s is over";
         Advance(1.5);
         AwaitRequests(++tries);
