@@ -153,6 +153,26 @@ TEST(AnalyticsE2E, NoUploadBeforeTheFirstLobbyFrameAndFailuresLogNoAddress) {
     EXPECT_EQ(text.find("q7-upload"), std::string::npos) << text;
 }
 
+TEST(AnalyticsE2E, TheSettingGivesTheUploadAddressAndTheOptionOverridesIt) {
+    LocalServer server;
+    server.Set("/setting", LocalServer::Answer("{}"));
+    server.Set("/option", LocalServer::Answer("{}"));
+    for (const bool option : {false, true}) {
+        TempDir dir;
+        const std::string config = dir.Path() + "/config.json";
+        std::ofstream(config) << json{{"analytics_url", server.Url("/setting")}}.dump();
+        std::vector<std::string> more = {"--config", config};
+        if (option) more.insert(more.end(), {"--analytics-url", server.Url("/option")});
+        GameProcess game(Args(dir, more));
+        const int before = server.Requests();
+        game.Advance(31);  // the start's one event waits 30 s for company
+        ASSERT_TRUE(server.WaitForRequests(before + 1));
+        game.Advance(1);
+        EXPECT_EQ(game.CloseAndWait(), 0);
+        EXPECT_EQ(server.Received().back().path, option ? "/option" : "/setting");
+    }
+}
+
 // Runs only under the Xvfb test of CTest (FH_WINDOWED_TESTS and a display).
 TEST(WindowedAnalytics, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrameEvenWithLinesToUpload) {
     if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
