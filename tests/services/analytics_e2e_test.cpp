@@ -153,6 +153,23 @@ TEST(AnalyticsE2E, NoUploadBeforeTheFirstLobbyFrameAndFailuresLogNoAddress) {
     EXPECT_EQ(text.find("q7-upload"), std::string::npos) << text;
 }
 
+TEST(AnalyticsE2E, TheEventsOfObjectsMadeBeforeTheGameStateAreDeliveredToo) {
+    TempDir dir;
+    {
+        GameProcess setup(Args(dir));
+        setup.Advance(1);
+        setup.Ok({{"cmd", "setstore"}, {"key", "Quest"}, {"value", "{broken"}});
+        EXPECT_EQ(setup.CloseAndWait(), 0);
+    }
+    GameProcess game(Args(dir));
+    game.Advance(2);
+    EXPECT_EQ(Fates(game.State()),
+              (std::vector<Fate>{{"SearilizationException", true}, {"fresh_installs", true}}));
+    EXPECT_EQ(game.CloseAndWait(), 0);
+    EXPECT_EQ(LoggedNames(dir),
+              (std::vector<std::string>{"fresh_installs", "SearilizationException", "fresh_installs"}));
+}
+
 TEST(AnalyticsE2E, TheSettingGivesTheUploadAddressAndTheOptionOverridesIt) {
     LocalServer server;
     server.Set("/setting", LocalServer::Answer("{}"));
