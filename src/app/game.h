@@ -9,7 +9,8 @@ class Runtime;
 
 // How the run was started, as far as the game cares.
 struct GameSetup {
-    bool automation = false;     // driven by the protocol: outside services are stand-ins
+    bool automation = false;  // driven by the protocol: outside services are stand-ins
+
     std::string analyticsUrl;    // overrides the setting analytics_url
     std::string analyticsCheck;  // "", "fail" or "late"
 };

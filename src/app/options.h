@@ -13,16 +13,17 @@ struct Options {
     std::string configPath;
     std::string deviceName;
     std::optional<std::string> clock;
-    std::string cloudDir;        // the games-service stand-in's cloud (empty: "cloud" in the data folder)
-    std::string assetsDir;       // empty: found beside the executable
-    std::string analyticsUrl;    // where analytics events are uploaded (empty: the setting's)
-    std::string analyticsCheck;  // "fail" or "late": how the analytics check answers, for tests
+    std::string cloudDir;   // the games-service stand-in's cloud (empty: "cloud" in the data folder)
+    std::string assetsDir;  // empty: found beside the executable
     bool offline = false;
     bool headless = false;
     bool automation = false;
     bool logFirstFrame = false;  // windowed: log when each scene's first frame is on screen
     bool help = false;
     bool version = false;
+
+    std::string analyticsUrl;    // where analytics events are uploaded (empty: the setting's)
+    std::string analyticsCheck;  // "fail" or "late": how the analytics check answers, for tests
 };
 
 // Nullopt with a one-line message in `error` for an unknown flag or a missing, empty or bad value
