@@ -136,8 +136,10 @@ int RunGame(const Options& options) {
     }
 
     Runtime runtime(services);
-    AutomationGameHooks hooks = InstallGame(
-        runtime, {.automation = options.automation || options.headless, .trackingUrl = options.trackingUrl});
+    AutomationGameHooks hooks = InstallGame(runtime, {.automation = options.automation || options.headless,
+                                                      .trackingUrl = options.trackingUrl,
+                                                      .analyticsUrl = options.analyticsUrl,
+                                                      .analyticsCheck = options.analyticsCheck});
     if (auto* device = dynamic_cast<HeadlessDevice*>(services.device)) AddShareCommand(hooks, *device);
     runtime.Step(0);  // the start scene is there before the first command
 

@@ -11,6 +11,9 @@
 #include "lobby/spin_wheel.h"
 #include "lobby/theme.h"
 #include "lobby/timer_controller.h"
+#include "platform/files.h"
+#include "platform/http.h"
+#include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
 #include "platform/settings.h"
@@ -31,7 +34,10 @@
 #include "services/ads_manager.h"
 #include "services/ads_network_manager.h"
 #include "services/ads_stand_in.h"
+#include "services/analytics_desktop.h"
+#include "services/analytics_manager.h"
 #include "services/install_tracking.h"
+#include "services/push_stand_in.h"
 #include "services/update_checker.h"
 #include "services/update_desktop.h"
 #include "table/table_automation.h"
@@ -85,6 +91,40 @@ void InstallAdvertising(Runtime& runtime, const GameSetup& setup) {
     AlertUI::showRewardedVideo = showVideo;
     RulesScript::showInterstitialAd = lobby.showInterstitialAd;
     TableLinks::Get().adsEnabled = bannerCanShow;
+}
+
+// Analytics and push messaging, made before the splash makes GS, so that the events of its start-up
+// go through the manager. Uploads, and with them the HTTP library, wait for the lobby's first frame.
+void InstallAnalytics(Runtime& runtime, const GameSetup& setup) {
+    Services& services = runtime.GetServices();
+    const Settings& settings = *services.settings;
+    DesktopAnalytics::Config config;
+    config.logPath = DataPath("analytics.jsonl");
+    config.sentPath = DataPath("analytics.sent");
+    config.uploadUrl = setup.analyticsUrl.empty() ? settings.GetString("analytics_url") : setup.analyticsUrl;
+    if (!config.uploadUrl.empty() && !IsHttpUrl(config.uploadUrl)) {
+        LogWarning(
+            "analytics: the setting analytics_url is not an http or https address; nothing is uploaded");
+        config.uploadUrl.clear();
+    }
+    config.check = setup.analyticsCheck == "fail"   ? AnalyticsCheck::Fail
+                   : setup.analyticsCheck == "late" ? AnalyticsCheck::Late
+                                                    : AnalyticsCheck::Answer;
+    const bool uploads = !config.uploadUrl.empty();
+    auto* backend = runtime.Persistent().AddChild<DesktopAnalytics>(*services.http, *services.clock, config);
+    auto* manager = runtime.Persistent().AddChild<AnalyticsManager>(
+        *backend, settings.GetString("app_display_name", "Five Hundred"),
+        LoadInstallationId(DataPath("installation_id")));
+    manager->Start();
+    GS::eventSink = [](const std::string& name, const nlohmann::ordered_json& params) {
+        if (AnalyticsManager::Inst)
+            AnalyticsManager::Inst->CustomeEvents(name, params);
+        else
+            Runtime::Get().Events().analytics.emplace_back(
+                name, params.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), false);
+    };
+    if (uploads) AfterLobbyDrawn(*backend, [backend] { backend->StartUploads(); });
+    runtime.Persistent().AddChild<PushStandIn>();  // the game registers no handler of its own
 }
 
 // Levels: the band table, the lobby's badge and bar, the table's targets, the level-up popup.
@@ -335,6 +375,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     });
     runtime.RegisterScene("Dashboard", BuildDashboardScene);
     runtime.RegisterScene("Playing", BuildPlayingScene);
+    InstallAnalytics(runtime, setup);
     InstallAdvertising(runtime, setup);
     InstallLevels(runtime);
     InstallQuests(runtime);
@@ -374,6 +415,7 @@ AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
     AddTableCommands(hooks);
     AddAdsCommands(hooks);
     AddGamesCommands(hooks);
+    AddPushCommands(hooks);
     return hooks;
 }
 

@@ -79,6 +79,22 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 }
                 o.seed = seed;
             }
+        } else if (flag == "--analytics-url" || flag == "--analytics-check") {
+            const std::string* v = value();
+            if (!v) return std::nullopt;
+            if (flag == "--analytics-url") {
+                if (!IsHttpUrl(*v)) {
+                    error = "--analytics-url needs an http or https address";
+                    return std::nullopt;
+                }
+                o.analyticsUrl = *v;
+            } else {
+                if (*v != "fail" && *v != "late") {
+                    error = "--analytics-check needs fail or late";
+                    return std::nullopt;
+                }
+                o.analyticsCheck = *v;
+            }
         } else {
             error = "unknown argument " + flag + " (see fivehundred --help)";
             return std::nullopt;
@@ -109,7 +125,10 @@ const char* UsageText() {
            "  --cloud-dir DIR      the games service's cloud saves (default: cloud in the data folder)\n"
            "  --offline            behave as if the network were unreachable\n"
            "  --tracking-url URL   send the install-tracking reports to the server at URL\n"
-           "  --log-first-frame    log when each scene's first frame is on screen\n";
+           "  --log-first-frame    log when each scene's first frame is on screen\n"
+           "  --analytics-url URL  upload analytics events to URL (default: the analytics_url setting)\n"
+           "  --analytics-check fail|late\n"
+           "                       the analytics check fails, or answers 5 s late (for tests)\n";
 }
 
 }  // namespace fh

@@ -23,6 +23,8 @@ struct Options {
     bool version = false;
     // The install-tracking server's base address (empty: the one the settings choose).
     std::string trackingUrl;
+    std::string analyticsUrl;    // where analytics events are uploaded (empty: the setting's)
+    std::string analyticsCheck;  // "fail" or "late": how the analytics check answers, for tests
 };
 
 // Nullopt with a one-line message in `error` for an unknown flag or a missing, empty or bad value

@@ -360,7 +360,10 @@ bool GS::internetAvail() const {
     return Svc().device->IsReachable();
 }
 
+std::function<void(const std::string&, const nlohmann::ordered_json&)> GS::eventSink;
+
 void GS::SendEvent(const std::string& name, const nlohmann::ordered_json& params) {
+    if (eventSink) return eventSink(name, params);
     Runtime::Get().Events().analytics.emplace_back(name, params.dump());
 }
 

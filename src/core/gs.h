@@ -104,6 +104,9 @@ public:
     // --- outside services, bound by their own systems; until then they only record
     void SendEvent(const std::string& name,
                    const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
+    // Where every event goes once analytics is bound; bound before GS is made, so that the events
+    // of its own start-up go there too. Unbound, an event is only recorded for tools.
+    static std::function<void(const std::string& name, const nlohmann::ordered_json& params)> eventSink;
     void submitTrackingQuery(const std::vector<std::string>& names);
     std::function<void(const std::vector<std::string>&)> trackingSink;
     // Reports asked for before the sink was bound (the start-up one, from LoadData), in order: the

@@ -194,9 +194,11 @@ Automation::Json Automation::Snapshot() {
     s["sounds"] = events.sounds;
     s["opened"] = events.opened;
     Json analytics = Json::array();
-    for (auto& [name, params] : events.analytics) {
-        Json p = Json::parse(params, nullptr, false);
-        analytics.push_back(Json{{"name", name}, {"params", p.is_discarded() ? Json::object() : p}});
+    for (const AnalyticsRecord& e : events.analytics) {
+        Json p = Json::parse(e.second, nullptr, false);
+        analytics.push_back(Json{{"name", e.first},
+                                 {"params", p.is_discarded() ? Json::object() : p},
+                                 {"delivered", e.delivered}});
     }
     s["analytics"] = analytics;
     events.Clear();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -15,10 +16,19 @@ namespace fh {
 
 class Services;
 
+// One analytics event whose fate is known.
+struct AnalyticsRecord {
+    AnalyticsRecord(const std::string& name, const std::string& params, bool wasDelivered = true)
+        : first(name), second(params), delivered(wasDelivered) {}
+    std::string first;   // the event's name
+    std::string second;  // its parameters as JSON text
+    bool delivered;      // false: dropped
+};
+
 // What happened since tools last looked (the automation snapshot drains it).
 struct EventLog {
     std::vector<std::string> toasts, sounds, opened;
-    std::vector<std::pair<std::string, std::string>> analytics;  // name, params as JSON text
+    std::vector<AnalyticsRecord> analytics;
     void Clear() { *this = {}; }
 };
 

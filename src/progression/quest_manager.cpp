@@ -99,6 +99,8 @@ QuestManager::QuestManager() : Node("QuestManager") {
         const nlohmann::ordered_json params = {{"message", error}};
         if (GS::Inst)
             GS::Inst->SendEvent("SearilizationException", params);
+        else if (GS::eventSink)  // made before GS: analytics is bound already
+            GS::eventSink("SearilizationException", params);
         else
             Runtime::Get().Events().analytics.emplace_back("SearilizationException", params.dump());
         MakeQuests();
