@@ -136,11 +136,10 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
     float hw = float(w) / 2, hh = float(h) / 2, r = std::min({radius, hw, hh});
     std::string key = ColorKey("panel", {size.x, size.y, radius, borderWidth}, {top, bottom, border});
     const bool bordered = borderWidth > 0 && border.a > 0;
-    // Inside this box every pixel is the plain gradient (both edges are more than half a pixel
-    // away and no corner is near): most of a panel's pixels skip the distances.
+    // Between the corners' columns a row has one shade: there both boxes' distances depend on y
+    // alone (the top and bottom edges included), so most of a panel's pixels skip them.
     const float ri = std::max(0.f, r - borderWidth), edge = bordered ? borderWidth : 0.f;
     const float plainX = std::min(hw - std::max(r, 0.5f), hw - edge - std::max(ri, 0.5f));
-    const float plainY = std::min(hh - std::max(r, 0.5f), hh - edge - std::max(ri, 0.5f));
     return Paint(
         key, w, h,
         [=](float x, float y, float v) {
@@ -154,7 +153,7 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
             c.a *= Coverage(d);
             return c;
         },
-        true, [=](float y) { return std::fabs(y) <= plainY ? plainX : -1.f; });
+        true, [=](float) { return plainX; });
 }
 
 Picture Disc(float diameter, Color top, Color bottom, Color rim, float rimWidth) {
