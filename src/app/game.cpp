@@ -308,6 +308,7 @@ nlohmann::ordered_json UpdateSnapshot() {
 }  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
+    runtime.Keys().ringColor = look::kGold;  // the keyboard's focus ring, in the game's gold
     runtime.RegisterScene("Splash", [&runtime](Node& scene) {
         scene.AddChild<Splash>();
         BindGamesService(runtime);  // beside GS, which the splash has made
