@@ -136,7 +136,7 @@ std::vector<Node*> Keyboard::Candidates() const {
 }
 
 Node* Keyboard::DefaultFocus(const std::vector<Node*>& candidates) const {
-    if (Node* card = Nearest(candidates, lastPreferredAt_, true)) return card;
+    if (Node* card = FirstCard(candidates)) return card;
     for (Node* n : candidates)
         if (!WayOut(*n)) return n;
     return candidates.empty() ? nullptr : candidates.front();
@@ -152,6 +152,13 @@ Node* Keyboard::Nearest(const std::vector<Node*>& candidates, Vec2 from, bool pr
         if (!best || distance < bestDistance) best = n, bestDistance = distance;
     }
     return best;
+}
+
+// Of the preferred nodes, the one nearest to the last that had the focus, or the first.
+Node* Keyboard::FirstCard(const std::vector<Node*>& candidates) const {
+    if (havePreferredAt_) return Nearest(candidates, lastPreferredAt_, true);
+    const auto first = std::find_if(candidates.begin(), candidates.end(), Preferred);
+    return first == candidates.end() ? nullptr : *first;
 }
 
 void Keyboard::SetFocus(Node* node) {
@@ -241,8 +248,17 @@ void Keyboard::Move(const KeyStroke& stroke) {
                      : stroke.key == Key::Up    ? Vec2{0, -1}
                                                 : Vec2{0, 1};
     const Vec2 from = CentreScreen(*focused_);
-    // The nearest in that direction, a step aside counting twice a step ahead; with none there,
-    // the way wraps round to the far end of the same line.
+    // Whether a node lies wholly past the focused one's centre, that way (dir) or the other (-1).
+    const auto past = [&](const Node& n, float side) {
+        const Rect r = n.ScreenRect();
+        const Vec2 d = dir * side;
+        return d.x > 0   ? r.x > from.x
+               : d.x < 0 ? r.x + r.w < from.x
+               : d.y > 0 ? r.y > from.y
+                         : r.y + r.h < from.y;
+    };
+    // The nearest that way, a step aside counting twice a step ahead; with none there, the way
+    // wraps round to the far end of the same line.
     Node* best = nullptr;
     float bestScore = 0;
     Node* wrap = nullptr;
@@ -252,10 +268,10 @@ void Keyboard::Move(const KeyStroke& stroke) {
         const Vec2 d = CentreScreen(*c) - from;
         const float ahead = d.x * dir.x + d.y * dir.y;
         const float aside = std::fabs(d.x * dir.y - d.y * dir.x);
-        if (ahead > 1) {
+        if (past(*c, 1)) {
             const float score = ahead + 2 * aside;
             if (!best || score < bestScore) best = c, bestScore = score;
-        } else if (ahead < -1) {
+        } else if (past(*c, -1)) {
             const float score = 2 * aside + ahead;  // farther back is better
             if (!wrap || score < wrapScore) wrap = c, wrapScore = score;
         }
@@ -332,7 +348,7 @@ void Keyboard::Update() {
         if (!focused_ && !wasCard) focused_ = Nearest(candidates, lastAt_, false);
     } else if (anyPreferred && !hadPreferred_ && !Preferred(focused_)) {
         // The cards came up: the one nearest to the card last played.
-        focused_ = Nearest(candidates, lastPreferredAt_, true);
+        focused_ = FirstCard(candidates);
     }
     hadPreferred_ = anyPreferred;
     PlaceRing();
@@ -376,7 +392,7 @@ void Keyboard::PlaceRing() {
         ring.outline = kRingWidth;
         lastAt_ = CentreLayout(*focused_);
         lastWasPreferred_ = Preferred(focused_);
-        if (lastWasPreferred_) lastPreferredAt_ = lastAt_;
+        if (lastWasPreferred_) lastPreferredAt_ = lastAt_, havePreferredAt_ = true;
     }
     if (changed) runtime_.RequestRedraw();
 }

@@ -74,6 +74,7 @@ private:
     void Activate(Node& node);
     void Adjust(Node& slider, float direction);
     Node* DefaultFocus(const std::vector<Node*>& candidates) const;
+    Node* FirstCard(const std::vector<Node*>& candidates) const;
     Node* Nearest(const std::vector<Node*>& candidates, Vec2 from, bool preferredOnly) const;
     void PlaceRing();
 
@@ -90,6 +91,7 @@ private:
     Vec2 lastAt_;           // layout point of the last focused node
     Vec2 lastPreferredAt_;  // and of the last preferred one
     bool lastWasPreferred_ = false;
+    bool havePreferredAt_ = false;
     Node* digitOwner_ = nullptr;
     std::function<DigitAnswer(int, Node*)> digits_;
 };
