@@ -81,6 +81,7 @@ void PlayAHandByKeys(GameProcess& game) {
             continue;
         }
         if (Contains(screens, "ScoreCard")) {
+            game.Advance(1);  // grown in: its button can be pressed
             ASSERT_TRUE(RingAround(game, "ScoreCard/_rect/close")) << "the score card opens on its button";
             Press(game, "enter");
             game.Advance(1);
@@ -125,6 +126,19 @@ TEST(KeyboardPlay, AWholeHandFromTheLobbyByKeysAlone) {
     TempDir dir;
     GameProcess game(LobbyArgs(dir));
     PlayAHandByKeys(game);
+    EXPECT_EQ(game.CloseAndWait(), 0);
+}
+
+// Runs only under its own Xvfb test of CTest: the keys go through the window's SDL event queue, in
+// real time (a minute and more, beside the other windowed tests rather than after them).
+TEST(XvfbKeyboardPlay, AWholeHandFromTheLobbyByKeysAlone) {
+    if (!std::getenv("FH_WINDOWED_TESTS") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+    TempDir dir;
+    std::vector<std::string> args = LobbyArgs(dir);
+    std::erase(args, std::string("--headless"));
+    GameProcess game(args);
+    PlayAHandByKeys(game);
+    EXPECT_EQ(game.Send({{"cmd", "quit"}})["ok"], true);
     EXPECT_EQ(game.CloseAndWait(), 0);
 }
 
