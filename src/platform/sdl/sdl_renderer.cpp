@@ -555,15 +555,23 @@ void SdlRenderer::DrawRoundedOutline(const Affine& toScreen, Rect r, float radiu
                            {r.x + radius, r.y - r.h + width, r.w - 2 * radius, width},
                            {r.x, r.y - radius, width, r.h - 2 * radius},
                            {r.x + r.w - width, r.y - radius, width, r.h - 2 * radius}};
+    const Vec2 uv[4] = {};
+    // Triangles like the corners, not plain fills (the batch fills an upright quad given from its
+    // top-left corner): a fill is rasterised otherwise, and a hairline would open between them.
     for (const Rect& side : sides)
-        if (side.w > 1e-4f && side.h > 1e-4f) batch_.PushRect(nullptr, toScreen, side, {0, 0, 0, 0}, color);
+        if (side.w > 1e-4f && side.h > 1e-4f) {
+            const Vec2 quad[4] = {{side.x + side.w, side.y},
+                                  {side.x + side.w, side.y - side.h},
+                                  {side.x, side.y - side.h},
+                                  {side.x, side.y}};
+            batch_.PushQuad(nullptr, toScreen, quad, uv, color);
+        }
     const Vec2 centres[4] = {{r.x + r.w - radius, r.y - radius},
                              {r.x + radius, r.y - radius},
                              {r.x + radius, r.y - r.h + radius},
                              {r.x + r.w - radius, r.y - r.h + radius}};
     constexpr int kSteps = 8;
     constexpr float kQuarter = 3.14159265f / 2;
-    const Vec2 uv[4] = {};
     for (int corner = 0; corner < 4; ++corner) {
         const Vec2 c = centres[corner];
         for (int i = 0; i < kSteps; ++i) {
