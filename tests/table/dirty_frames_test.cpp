@@ -105,7 +105,9 @@ TEST_F(DirtyFramesTest, TheFocusRingMovingEqualsAWholeRedraw) {
         ASSERT_TRUE(DrawBoth());
         const bool ring = runtime->Keys().Ring() && runtime->Keys().Ring()->ActiveInHierarchy();
         if (ring) ++shown;
-        if (i == 200) EXPECT_FALSE(ring) << "the pointer took the ring away";
+        if (i == 200) {
+            EXPECT_FALSE(ring) << "the pointer took the ring away";
+        }
     }
     EXPECT_GT(shown, 100);
     EXPECT_NE(BidSelection::Inst, nullptr) << "the keys moved over the bid box too";
