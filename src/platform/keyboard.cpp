@@ -341,11 +341,20 @@ void Keyboard::Update() {
         focused_ = has(pendingBack_) ? pendingBack_ : DefaultFocus(candidates);
         if (focused_) pending_ = false, pendingBack_ = nullptr;
     } else if (focused_ && !has(focused_)) {
-        // Gone: a card beside a card played, or nothing until the next cards come up; what lies
-        // nearest to a button switched off or covered.
-        const bool wasCard = lastWasPreferred_;
-        focused_ = Nearest(candidates, lastAt_, true);
-        if (!focused_ && !wasCard) focused_ = Nearest(candidates, lastAt_, false);
+        // Gone. Covered by a panel of the same screen (the misère choices): the panel's default,
+        // and back to it when the panel goes. A card played: a card beside it, or nothing until
+        // the next cards come up. A button switched off: what lies nearest.
+        const bool covered = !lastWasPreferred_ && Shown(*focused_) && focused_->InteractableInHierarchy();
+        if (has(coveredFrom_)) {
+            focused_ = std::exchange(coveredFrom_, nullptr);
+        } else if (covered) {
+            coveredFrom_ = focused_;
+            focused_ = DefaultFocus(candidates);
+        } else {
+            const bool wasCard = lastWasPreferred_;
+            focused_ = Nearest(candidates, lastAt_, true);
+            if (!focused_ && !wasCard) focused_ = Nearest(candidates, lastAt_, false);
+        }
     } else if (anyPreferred && !hadPreferred_ && !Preferred(focused_)) {
         // The cards came up: the one nearest to the card last played.
         focused_ = FirstCard(candidates);
@@ -402,6 +411,7 @@ void Keyboard::Forget(Node* node) {
     if (screen_ == node) screen_ = nullptr;
     if (digitOwner_ == node) digitOwner_ = nullptr, digits_ = nullptr;
     if (pendingBack_ == node) pendingBack_ = nullptr;
+    if (coveredFrom_ == node) coveredFrom_ = nullptr;
     if (ring_ == node) ring_ = nullptr;
     std::erase_if(remembered_, [&](const auto& r) { return r.first == node; });
     for (auto& r : remembered_)

@@ -85,6 +85,7 @@ private:
     bool shown_ = false;
     bool pending_ = false;                             // the screen changed and nothing took the focus yet
     Node* pendingBack_ = nullptr;                      // what had it when the user was last on this screen
+    Node* coveredFrom_ = nullptr;                      // what had it when a panel of the screen covered it
     std::vector<std::pair<Node*, Node*>> remembered_;  // screen, its focus, for screens under a popup
     bool pressing_ = false;                            // our own taps are not the pointer's
     bool hadPreferred_ = false;

@@ -91,6 +91,17 @@ TEST_F(KeyboardTest, ReachesOnlyWhatATapAtItsCentreWouldPress) {
     buttons["e"]->Button().interactable = false;
     runtime->Step(0.01);
     EXPECT_EQ(Focused(), "b");
+    // Covered by a panel of the same screen: the panel's first button, and back when it goes.
+    Node* shade = scene->AddChild("shade");
+    shade->size = {kLogicalWidth, kLogicalHeight};
+    shade->blocksInput = true;
+    AddButton(*shade, "close", {0, 300});
+    AddButton(*shade, "choice", {0, 100});
+    runtime->Step(0.01);
+    EXPECT_EQ(Focused(), "choice");
+    shade->active = false;
+    runtime->Step(0.01);
+    EXPECT_EQ(Focused(), "b");
 }
 
 TEST_F(KeyboardTest, OnlyTheTopMostScreenAndBackToWhereTheFocusWas) {
