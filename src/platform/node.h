@@ -106,7 +106,7 @@ enum class KeyPress { None, Tap, Swipe };
 struct FocusPart {
     std::function<KeyPress()> press;  // None keeps the focus off; unset: a tap, by the rule
     bool preferred = false;           // takes the focus when it comes up (the cards the user may play)
-    Node* outline = nullptr;          // what the ring goes round, when not this node (a card's face)
+    Node* outline = nullptr;  // what the ring goes round instead (a card's face), living as long as this node
 };
 
 struct Particle {
