@@ -186,7 +186,8 @@ bool Keyboard::Press(const KeyStroke& stroke) {
         if (stroke.key == Key::Enter) input.TypeText(typing->TextInput().text, true);
         return true;
     }
-    if (shown_) Update();  // a popup may have opened since the last frame
+    if (shown_) Update();                                    // a popup may have opened since the last frame
+    if (focused_) pending_ = false, pendingBack_ = nullptr;  // from here on the keys say where it goes
     Node* screen = runtime_.TopScreen();
     const std::vector<Node*> candidates = Candidates();
     const bool valid =
@@ -338,8 +339,12 @@ void Keyboard::Update() {
         pending_ = true;
     }
     if (pending_) {
-        focused_ = has(pendingBack_) ? pendingBack_ : DefaultFocus(candidates);
-        if (focused_) pending_ = false, pendingBack_ = nullptr;
+        // Until a key is used on the new screen, its focus follows what comes into reach (sliding
+        // in, its far side comes first; a way out may be all there is for a moment): what had it
+        // when the user was last here, else the screen's default; the cards when they come up.
+        Node* card = anyPreferred && !hadPreferred_ ? FirstCard(candidates) : nullptr;
+        focused_ = card ? card : has(pendingBack_) ? pendingBack_ : DefaultFocus(candidates);
+        if (card) pending_ = false, pendingBack_ = nullptr;
     } else if (focused_ && !has(focused_)) {
         // Gone. Covered by a panel of the same screen (the misère choices): the panel's default,
         // and back to it when the panel goes. A card played: a card beside it, or nothing until

@@ -83,9 +83,9 @@ private:
     Node* screen_ = nullptr;  // the top-most screen the focus was taken in
     Node* ring_ = nullptr;    // the halo, with the ring inside it
     bool shown_ = false;
-    bool pending_ = false;                             // the screen changed and nothing took the focus yet
-    Node* pendingBack_ = nullptr;                      // what had it when the user was last on this screen
-    Node* coveredFrom_ = nullptr;                      // what had it when a panel of the screen covered it
+    bool pending_ = false;         // a new screen, no key used on it yet: the focus follows its default
+    Node* pendingBack_ = nullptr;  // what had it when the user was last on this screen
+    Node* coveredFrom_ = nullptr;  // what had it when a panel of the screen covered it
     std::vector<std::pair<Node*, Node*>> remembered_;  // screen, its focus, for screens under a popup
     bool pressing_ = false;                            // our own taps are not the pointer's
     bool hadPreferred_ = false;

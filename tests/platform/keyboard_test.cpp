@@ -111,8 +111,12 @@ TEST_F(KeyboardTest, OnlyTheTopMostScreenAndBackToWhereTheFocusWas) {
     backdrop->size = {kLogicalWidth, kLogicalHeight};
     backdrop->blocksInput = true;
     AddButton(*popup, "close", {250, 150});
-    AddButton(*popup, "ok", {0, -100});
+    Node* ok = AddButton(*popup, "ok", {0, -100});
+    ok->active = false;  // still sliding in
     runtime->PushScreen(popup, "popup", [] {});
+    runtime->Step(0.01);
+    EXPECT_EQ(Focused(), "close");  // for now
+    ok->active = true;
     runtime->Step(0.01);
     EXPECT_EQ(Names(keys().Candidates()), (std::vector<std::string>{"close", "ok"}));
     EXPECT_EQ(Focused(), "ok");  // the action, not the way out
