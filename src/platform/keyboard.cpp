@@ -137,6 +137,9 @@ std::vector<Node*> Keyboard::Candidates() const {
 
 Node* Keyboard::DefaultFocus(const std::vector<Node*>& candidates) const {
     if (Node* card = FirstCard(candidates)) return card;
+    // A question's default is its safe answer: Enter twice must not leave a table.
+    for (Node* n : candidates)
+        if (n->button() && (n->button()->id == "cancel" || n->button()->id == "no")) return n;
     for (Node* n : candidates)
         if (!WayOut(*n)) return n;
     return candidates.empty() ? nullptr : candidates.front();

@@ -125,6 +125,18 @@ TEST_F(KeyboardTest, OnlyTheTopMostScreenAndBackToWhereTheFocusWas) {
     Key(Key::Down);
     EXPECT_EQ(Focused(), "ok");
 
+    // A question opens on its safe answer.
+    Node* question = runtime->Overlay().AddChild("question");
+    AddButton(*question, "yes", {-100, -300});
+    AddButton(*question, "cancel", {100, -300});
+    runtime->PushScreen(question, "question", [] {});
+    runtime->Step(0.01);
+    EXPECT_EQ(Focused(), "cancel");
+    runtime->RemoveScreen(question);
+    question->Destroy();
+    runtime->Step(0.01);
+    EXPECT_EQ(Focused(), "ok");
+
     runtime->RemoveScreen(popup);
     popup->Destroy();
     runtime->Step(0.01);
