@@ -367,6 +367,7 @@ nlohmann::ordered_json UpdateSnapshot() {
 }  // namespace
 
 AutomationGameHooks InstallGame(Runtime& runtime, const GameSetup& setup) {
+    runtime.Keys().ringColor = look::kGold;  // the keyboard's focus ring, in the game's gold
     runtime.RegisterScene("Splash", [&runtime, trackingUrl = setup.trackingUrl](Node& scene) {
         scene.AddChild<Splash>();
         BindGamesService(runtime);  // beside GS, which the splash has made

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/image_codec.h"
+#include "platform/keyboard.h"
 #include "platform/node.h"
 #include "platform/renderer.h"
 #include "platform/runtime.h"
@@ -284,12 +285,14 @@ void Automation::Drag(const Json& command) {
 }
 
 void Automation::Key(const Json& command) {
-    const std::string key = command.value("key", "");
-    if (key == "back") {
-        runtime_.Back();
-    } else if (!host_.Key(key)) {
-        return Fail("unknown key \"" + key + "\"");
-    }
+    const std::string name = command.value("key", "");
+    const std::optional<KeyStroke> stroke = KeyFromName(name);
+    if (!stroke)
+        return Fail("unknown key \"" + name +
+                    "\": back, tab, shift+tab, left, right, up, down, enter, space, f11, 0 ... 9");
+    // A window takes the key through its own event queue; without one, it goes straight into the
+    // function the window's key events end in.
+    if (!host_.Key(name)) DeliverKey(runtime_, *stroke);
     Answer();
 }
 

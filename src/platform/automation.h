@@ -23,9 +23,9 @@ public:
     // Writes what the screen shows as a PNG; false with a reason on failure.
     virtual bool Screenshot(const std::string& path, std::string& error) = 0;
     virtual void Quit() = 0;
-    // A key of the protocol's `key` other than "back", given as the keyboard would; false when
-    // this host has no such key.
-    virtual bool Key(const std::string& key) { return key == "f11"; }  // headless: no window to fill
+    // A key of the protocol's `key` (a name KeyFromName knows) given as the host's keyboard would,
+    // handled before this returns; false when the host has no keyboard of its own.
+    virtual bool Key(const std::string& /*key*/) { return false; }
 };
 
 class Automation;

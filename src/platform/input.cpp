@@ -85,7 +85,10 @@ std::vector<Node*> Input::InteractiveNodes() const {
 }
 
 void Input::PointerDown(Vec2 screen) {
-    if (Runtime* rt = Runtime::TryGet()) rt->RequestRedraw();
+    if (Runtime* rt = Runtime::TryGet()) {
+        rt->RequestRedraw();
+        rt->Keys().PointerUsed();
+    }
     pressed_ = HitTest(screen);
     downAt_ = screen;
     dragging_ = false;
@@ -156,6 +159,10 @@ bool Input::TypeText(const std::string& text, bool confirm) {
         if (auto fn = input.onSubmit) fn(input.text);
     }
     return true;
+}
+
+bool Input::TypeMore(const std::string& text) {
+    return focused_ && TypeText(focused_->TextInput().text + text, false);
 }
 
 void Input::Focus(Node* textInput) {

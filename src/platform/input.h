@@ -25,6 +25,8 @@ public:
     bool Wheel(Vec2 screen, float notches);
     // Replaces the focused text input's content; `confirm` submits it. False when none is focused.
     bool TypeText(const std::string& text, bool confirm);
+    // Adds typed text at the end of the focused text input. False when none is focused.
+    bool TypeMore(const std::string& text);
     void Backspace();
     Node* FocusedTextInput() const { return focused_; }
     // Gives a text input the focus for typing, as a tap on it would (null: none has it).

@@ -202,6 +202,7 @@ FH_PART(TogglePart, toggle_, Toggle)
 FH_PART(TextInputPart, textInput_, TextInput)
 FH_PART(OpacityGroupPart, group_, OpacityGroup)
 FH_PART(PointerPart, pointer_, Pointer)
+FH_PART(FocusPart, focus_, Focus)
 #undef FH_PART
 
 ParticlePart& Node::Particles() {

@@ -25,6 +25,7 @@ struct ImagePart {
     FillMethod fill = FillMethod::None;
     float fillAmount = 1;    // 0..1 of the fill method
     float cornerRadius = 0;  // rounded corners for pictureless panels
+    float outline = 0;       // > 0: a pictureless image is only a rim this wide, inside its rectangle
 };
 
 // UTF-8 text laid out inside the node's rectangle.
@@ -93,6 +94,19 @@ struct PointerPart {
     std::function<void()> onTap;
     std::function<void(Vec2)> onDragBegin, onDragMove, onDragEnd;  // screen points
     std::function<void(float)> onWheel;  // wheel notches, positive away from the user
+};
+
+class Node;
+
+// How Enter or Space presses a node with the keyboard focus.
+enum class KeyPress { None, Tap, Swipe };
+
+// What the keyboard may reach besides the rule for every node (an interactable button, toggle,
+// slider or text input of the top-most screen that a tap at its centre would reach).
+struct FocusPart {
+    std::function<KeyPress()> press;  // None keeps the focus off; unset: a tap, by the rule
+    bool preferred = false;           // takes the focus when it comes up (the cards the user may play)
+    Node* outline = nullptr;  // what the ring goes round instead (a card's face), living as long as this node
 };
 
 struct Particle {
@@ -170,6 +184,7 @@ public:
     OpacityGroupPart& OpacityGroup();
     PointerPart& Pointer();
     ParticlePart& Particles();
+    FocusPart& Focus();
     ImagePart* image() const { return image_.get(); }
     TextPart* text() const { return text_.get(); }
     ButtonPart* button() const { return button_.get(); }
@@ -179,6 +194,7 @@ public:
     OpacityGroupPart* opacityGroup() const { return group_.get(); }
     PointerPart* pointer() const { return pointer_.get(); }
     ParticlePart* particles() const { return particles_.get(); }
+    FocusPart* focus() const { return focus_.get(); }
     bool TakesInput() const;
     void SetSliderValue(float value, bool notify = true);
     void SetToggle(bool on, bool notify = true);
@@ -226,6 +242,7 @@ private:
     std::unique_ptr<OpacityGroupPart> group_;
     std::unique_ptr<PointerPart> pointer_;
     std::unique_ptr<ParticlePart> particles_;
+    std::unique_ptr<FocusPart> focus_;
 };
 
 // Walks the subtree in drawing order (parents before children, earlier siblings first).

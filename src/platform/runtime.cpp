@@ -93,6 +93,7 @@ void Runtime::Step(double realDt) {
         ran = true;
     }
     if (ran) redraw_ = true;
+    keys_.Update();  // the focus ring follows what moved this frame
 }
 
 bool Runtime::Busy() const {
@@ -146,6 +147,7 @@ void Runtime::Forget(Node* node) {
     scheduler_.Forget(node);
     tweens_.KillOwner(node, false);
     input_.Forget(node);
+    keys_.Forget(node);
     for (auto& c : frameCallbacks_)
         if (c.owner == node) c.fn = nullptr;
     std::erase_if(pauseHandlers_, [&](const FrameCallback& c) { return c.owner == node; });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/keyboard.h"
 #include "platform/node.h"
 #include "platform/scheduler.h"
 #include "platform/tween.h"
@@ -81,6 +82,7 @@ public:
     Scheduler& GetScheduler() { return scheduler_; }
     TweenManager& Tweens() { return tweens_; }
     Input& GetInput() { return input_; }
+    Keyboard& Keys() { return keys_; }
     void AddFrameCallback(Node* owner, std::function<void(double)> fn);
     void AddParticleEmitter(Node* node);
     void Forget(Node* node);        // everything the node owns dies with it
@@ -90,7 +92,8 @@ public:
     void PushScreen(Node* screen, std::string name, std::function<void()> onBack);
     void RemoveScreen(Node* screen);
     std::vector<std::string> ScreenNames() const;  // bottom to top
-    std::function<void()> sceneBack;               // the back key with no popup open
+    Node* TopScreen() const { return screens_.empty() ? scene_ : screens_.back().node; }
+    std::function<void()> sceneBack;  // the back key with no popup open
     void Back();
 
     // The application is paused, loses focus or quits: what must not be lost is written now.
@@ -124,6 +127,7 @@ private:
     Scheduler scheduler_;
     TweenManager tweens_;
     Input input_;
+    Keyboard keys_{*this};
     struct FrameCallback {
         Node* owner;
         std::function<void(double)> fn;

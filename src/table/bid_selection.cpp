@@ -1,5 +1,7 @@
 #include "table/bid_selection.h"
 
+#include <algorithm>
+
 #include "core/gs.h"
 #include "engine/bid.h"
 #include "platform/log.h"
@@ -90,6 +92,7 @@ BidSelection::BidSelection(int HighestBid, std::string highestText, std::functio
     bg->Image().cornerRadius = 24;
     bg->Button().id = "bg";
     bg->Button().onClick = [this] { OnClickBtn("bg"); };
+    bg->Focus().press = [] { return KeyPress::None; };  // Escape does what a tap beside does
     Node* box = AddPanel(*misereBtnOption, "box", {440, 220});
     box->Image().tint = look::kPanelEdge;
     AddLabel(*box, "title", "Take no trick at all", look::kBody, {0, 70}, {400, 30}, look::kGold)
@@ -104,6 +107,29 @@ BidSelection::BidSelection(int HighestBid, std::string highestText, std::functio
     _rect->DOScale({1, 1}, 0.3).SetEase(Ease::OutBack);
     _blurBG->DOFade(kDim, 0.3);
     Runtime::Get().PushScreen(this, "BidSelection", [this] { OnClickBtn("bg"); });
+    Runtime::Get().Keys().SetDigitHandler(this,
+                                          [this](int digit, Node* focused) { return Digit(digit, focused); });
+}
+
+// The number keys read a bid as it is said: 6 to 9 and 0 (ten) go to the row of that many tricks,
+// then 1 to 5 bid the row's K, C, F, L or NT. With the focus off the grid, the lowest row open.
+DigitAnswer BidSelection::Digit(int digit, Node* focused) const {
+    const std::vector<int> offered = Offered();
+    if (offered.empty()) return {};
+    const auto isOffered = [&](int bid) {
+        return std::find(offered.begin(), offered.end(), bid) != offered.end();
+    };
+    if (digit == 0 || digit >= 6) {
+        const int row = digit == 0 ? 4 : digit - 6;
+        for (int bid = row * 5; bid < row * 5 + 5; ++bid)
+            if (isOffered(bid)) return {bidList[std::size_t(bid)], false};
+        return {};
+    }
+    int row = offered.front() / 5;
+    for (int bid = 0; bid < 25; ++bid)
+        if (focused == bidList[std::size_t(bid)]) row = bid / 5;
+    const int bid = row * 5 + digit - 1;
+    return isOffered(bid) ? DigitAnswer{bidList[std::size_t(bid)], true} : DigitAnswer{};
 }
 
 BidSelection::~BidSelection() {

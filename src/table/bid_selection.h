@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/node.h"
 
 namespace fh {
@@ -32,6 +33,9 @@ public:
 
     // Autoplay: the choice goes through the same buttons a tap would press.
     void Choose(int bid);
+
+    // What a number key does in the box (see the .cpp): the bid button to focus or to press.
+    DigitAnswer Digit(int digit, Node* focused) const;
 
 private:
     void Choice(int bid);

@@ -69,6 +69,14 @@ void CardCell::MakeUserCard() {
     PointerPart& pointer = hit->Pointer();
     pointer.onTap = [this] { OnPointerClick(); };
     pointer.onDragEnd = [this](Vec2) { OnEndDrag(); };
+    // The keyboard reaches the card only when Enter would do something with it.
+    FocusPart& focus = hit->Focus();
+    focus.press = [this] {
+        CardDistribution* cd = CardDistribution::Inst;
+        return cd ? cd->CardKeyPress(*this) : KeyPress::None;
+    };
+    focus.preferred = true;
+    focus.outline = card_img;
     SetHitWidth(size.x);
 }
 

@@ -767,6 +767,13 @@ void CardDistribution::OnCardSwipe(CardCell& cell) {
     if (cell.card_btn && table_.isMyTurn && cell._card._deckindex == 0) cell.ThrowCard();
 }
 
+KeyPress CardDistribution::CardKeyPress(const CardCell& cell) const {
+    if (isCardThrown) return IsUserCard(cell) ? KeyPress::Tap : KeyPress::None;
+    const bool playable = cell.card_btn && table_.isMyTurn && IsUserCard(cell) && GS::Inst &&
+                          GS::Inst->_tableInfo._isThreeCardThrown;
+    return playable ? KeyPress::Swipe : KeyPress::None;
+}
+
 void CardDistribution::UserThrowCard(CardCell& cell, int id) {
     if (id != 0 || !table_.isMyTurn || !IsUserCard(cell)) return;
     const MoveOutcome out = ApplyMove(Move::MakePlay(0, cell._card));

@@ -101,6 +101,9 @@ public:
     void UpdateUserCards(bool isReset);
     void OnCardTap(CardCell& cell);
     void OnCardSwipe(CardCell& cell);
+    // What Enter does to one of the user's cards: a tap while the discards are chosen, a swipe (a
+    // play) while it may be played; otherwise the keyboard passes it by.
+    KeyPress CardKeyPress(const CardCell& cell) const;
     void DestroyFourDeckCardWithAnimation(int win_id);
     Task DestroyCards(int win_id);
 

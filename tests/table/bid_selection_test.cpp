@@ -1,6 +1,8 @@
 // The bid box on its own: what it offers above the highest bid, and its single choice.
 #include "table/bid_selection.h"
 
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include "../platform/runtime_fixture.h"
@@ -112,6 +114,46 @@ TEST_F(BidBoxTest, AnOpenTrickHistoryClosesBeforeTheBoxOpens) {
     Advance(0.5);
     EXPECT_FALSE(history->IsOpen());
     EXPECT_EQ(runtime->ScreenNames(), std::vector<std::string>{"BidSelection"});
+}
+
+// The number keys: 6 to 9 and 0 go to the row of that many tricks, 1 to 5 bid that row's columns.
+TEST_F(BidBoxTest, NumberKeysBidAsTheBidIsSaid) {
+    struct Case {
+        int highest;
+        std::string keys;
+        std::vector<int> chosen;
+        const char* focus;  // after the keys, when nothing was chosen
+    };
+    const Case cases[] = {
+        {-1, "75", {9}, ""},       // seven no trumps
+        {-1, "1", {0}, ""},        // the row of the focus: the box opens on its lowest bid
+        {-1, "03", {22}, ""},      // ten of the third column
+        {-1, "896", {}, "bid_0"},  // rows only: the focus moves, nothing is bid
+        {7, "71", {}, "bid_8"},    // a bid the box does not offer
+        {7, "4", {8}, ""},         // the lowest row open is the sevens
+        {7, "6", {}, "bid_8"},     // no six is open: the focus stays on the first bid
+        {24, "05", {}, "pass"},    // nothing left to bid
+    };
+    for (const Case& c : cases) {
+        chosen.clear();
+        BidSelection* box = Open(c.highest);
+        Advance(0.4);  // grown: a tap reaches its buttons
+        for (char k : c.keys) DeliverKey(*runtime, KeyStroke{Key::Digit, k - '0'});
+        EXPECT_EQ(chosen, c.chosen) << c.highest << " " << c.keys;
+        Node* focused = runtime->Keys().Focused();
+        if (c.chosen.empty()) {
+            EXPECT_EQ(focused ? focused->Name() : "", c.focus) << c.highest << " " << c.keys;
+        }
+        if (!box->Chosen()) box->OnClickBtn("pass");
+        Advance(0.5);
+    }
+    // The misère choices cover the grid: the number keys reach nothing under them.
+    chosen.clear();
+    BidSelection* box = Open(-1);
+    Advance(0.4);
+    box->OnClickBtn("misere");
+    DeliverKey(*runtime, KeyStroke{Key::Digit, 1});
+    EXPECT_TRUE(chosen.empty());
 }
 
 }  // namespace fh::test

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keyboard.h"
 #include "platform/sdl/sdl_renderer.h"
+#include "table/bid_selection.h"
 #include "table/table_automation.h"
 #include "table/table_fixture.h"
 
@@ -87,6 +89,28 @@ TEST_F(DirtyFramesTest, EveryFrameOfAnAutoplayedHandEqualsAWholeRedraw) {
     SetAutoplay(false);
     // The deal and the tricks move cards over much of the table; still, many frames are partial.
     EXPECT_GT(partial, frames / 5) << partial << " of " << frames;
+}
+
+// The focus ring moving over the table and the bid box, and going with a pointer press, is
+// redrawn where it was and where it goes.
+TEST_F(DirtyFramesTest, TheFocusRingMovingEqualsAWholeRedraw) {
+    SeatTable();
+    const Key cycle[] = {Key::Tab, Key::Right, Key::Down, Key::Left, Key::Up, Key::ShiftTab, Key::Tab};
+    int shown = 0;
+    for (int i = 0; i < 240; ++i) {
+        if (i % 3 == 0) DeliverKey(*runtime, KeyStroke{cycle[(i / 3) % std::size(cycle)]});
+        if (i == 199) runtime->GetInput().PointerDown(LayoutToScreen({600, -340}));  // on the frame
+        if (i == 200) runtime->GetInput().PointerUp(LayoutToScreen({600, -340}));
+        runtime->Step(0.1);
+        ASSERT_TRUE(DrawBoth());
+        const bool ring = runtime->Keys().Ring() && runtime->Keys().Ring()->ActiveInHierarchy();
+        if (ring) ++shown;
+        if (i == 200) {
+            EXPECT_FALSE(ring) << "the pointer took the ring away";
+        }
+    }
+    EXPECT_GT(shown, 100);
+    EXPECT_NE(BidSelection::Inst, nullptr) << "the keys moved over the bid box too";
 }
 
 }  // namespace fh::test

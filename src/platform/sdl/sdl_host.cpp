@@ -22,6 +22,7 @@
 #include "platform/http.h"
 #include "platform/image_codec.h"
 #include "platform/json_record.h"
+#include "platform/keyboard.h"
 #include "platform/line_reader.h"
 #include "platform/log.h"
 #include "platform/opener.h"
@@ -40,6 +41,64 @@ namespace fh {
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// The keys the game answers, as SDL names them (F11 is the window's own).
+std::optional<KeyStroke> StrokeOf(const SDL_Keysym& k) {
+    switch (k.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return KeyStroke{Key::Back};
+        case SDLK_TAB:
+            return KeyStroke{(k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab};
+        case SDLK_LEFT:
+            return KeyStroke{Key::Left};
+        case SDLK_RIGHT:
+            return KeyStroke{Key::Right};
+        case SDLK_UP:
+            return KeyStroke{Key::Up};
+        case SDLK_DOWN:
+            return KeyStroke{Key::Down};
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyStroke{Key::Enter};
+        case SDLK_SPACE:
+            return KeyStroke{Key::Space};
+        default:
+            break;
+    }
+    if (k.sym >= SDLK_0 && k.sym <= SDLK_9) return KeyStroke{Key::Digit, int(k.sym - SDLK_0)};
+    if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return KeyStroke{Key::Digit, int(k.sym - SDLK_KP_1) + 1};
+    if (k.sym == SDLK_KP_0) return KeyStroke{Key::Digit, 0};
+    return std::nullopt;
+}
+
+// The other way, for keys the protocol gives.
+SDL_Keycode SymOf(const KeyStroke& stroke) {
+    switch (stroke.key) {
+        case Key::Back:
+            return SDLK_ESCAPE;
+        case Key::Tab:
+        case Key::ShiftTab:
+            return SDLK_TAB;
+        case Key::Left:
+            return SDLK_LEFT;
+        case Key::Right:
+            return SDLK_RIGHT;
+        case Key::Up:
+            return SDLK_UP;
+        case Key::Down:
+            return SDLK_DOWN;
+        case Key::Enter:
+            return SDLK_RETURN;
+        case Key::Space:
+            return SDLK_SPACE;
+        case Key::F11:
+            return SDLK_F11;
+        case Key::Digit:
+            return SDL_Keycode(SDLK_0 + stroke.digit);
+    }
+    return SDLK_UNKNOWN;
+}
 
 // SDL starts the opener as a child of this process: it must not inherit standard input and
 // output, which belong to the automation protocol (a browser reading or writing them would corrupt
@@ -179,15 +238,27 @@ public:
     }
     void Quit() override { quit_ = true; }
     bool Key(const std::string& key) override {
-        if (key != "f11") return false;
-        // Through the event queue, as the keyboard's own key comes.
+        const std::optional<KeyStroke> stroke = KeyFromName(key);
+        if (!stroke) return false;
+        // Through the event queue, as the keyboard's own keys come: the key, then what it types.
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.windowID = SDL_GetWindowID(window_);
         e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = SDLK_F11;
-        e.key.keysym.scancode = SDL_SCANCODE_F11;
-        return SDL_PushEvent(&e) == 1;
+        e.key.keysym.sym = SymOf(*stroke);
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(e.key.keysym.sym);
+        e.key.keysym.mod = stroke->key == fh::Key::ShiftTab ? KMOD_LSHIFT : KMOD_NONE;
+        if (SDL_PushEvent(&e) != 1) return false;
+        if (const std::string text = KeyText(*stroke); !text.empty()) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = e.key.windowID;
+            std::snprintf(t.text.text, sizeof t.text.text, "%s", text.c_str());
+            SDL_PushEvent(&t);
+        }
+        // Handled now, so that the protocol's next line sees what the key did.
+        while (SDL_PollEvent(&e)) HandleEvent(e);
+        return true;
     }
 
     std::unique_ptr<SdlAudio> audio_ = std::make_unique<SdlAudio>();
@@ -289,22 +360,19 @@ void WindowHost::HandleEvent(const SDL_Event& e) {
             if (e.button.button == SDL_BUTTON_LEFT) input.PointerUp({float(e.button.x), float(e.button.y)});
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-                runtime_->Back();
+            if (const std::optional<KeyStroke> stroke = StrokeOf(e.key.keysym)) {
+                runtime_->Keys().Press(*stroke);
             } else if (e.key.keysym.sym == SDLK_F11) {
                 bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                 SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                 SaveWindowState();
             } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
                 input.Backspace();
-            } else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) {
-                if (Node* focused = input.FocusedTextInput()) input.TypeText(focused->TextInput().text, true);
             }
             runtime_->RequestRedraw();
             break;
         case SDL_TEXTINPUT:
-            if (Node* focused = input.FocusedTextInput())
-                input.TypeText(focused->TextInput().text + e.text.text, false);
+            input.TypeMore(e.text.text);
             break;
         case SDL_DROPFILE:
             if (e.drop.file) {

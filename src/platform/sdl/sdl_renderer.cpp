@@ -429,6 +429,9 @@ void SdlRenderer::DrawImage(const Node& node, const ImagePart& image, const Affi
     if (!texture) {
         if (image.fill == FillMethod::Radial360) {
             DrawRadial(nullptr, toScreen, hw, hh, amount, {0, 0, 0, 0}, color);
+        } else if (image.outline > 0) {
+            DrawRoundedOutline(toScreen, {x0, y1, x1 - x0, y1 - y0}, image.cornerRadius, image.outline,
+                               color);
         } else if (image.cornerRadius > 0) {
             DrawRoundedRect(toScreen, {x0, y1, x1 - x0, y1 - y0}, image.cornerRadius, color);
         } else {
@@ -537,6 +540,46 @@ void SdlRenderer::DrawRoundedRect(const Affine& toScreen, Rect r, float radius, 
                 batch_.PushRect(disc, toScreen, piece,
                                 {half[col / 2][0], half[row / 2][0], half[col / 2][1], half[row / 2][1]},
                                 color);
+        }
+    }
+}
+
+// A rim of `width` inside the rectangle: four sides, and each corner a quarter ring in steps.
+void SdlRenderer::DrawRoundedOutline(const Affine& toScreen, Rect r, float radius, float width,
+                                     SDL_Color color) {
+    if (r.w <= 0 || r.h <= 0 || color.a == 0) return;
+    width = std::min({width, r.w / 2, r.h / 2});
+    radius = std::clamp(radius, width, std::min(r.w / 2, r.h / 2));
+    const float inner = radius - width;
+    const Rect sides[4] = {{r.x + radius, r.y, r.w - 2 * radius, width},
+                           {r.x + radius, r.y - r.h + width, r.w - 2 * radius, width},
+                           {r.x, r.y - radius, width, r.h - 2 * radius},
+                           {r.x + r.w - width, r.y - radius, width, r.h - 2 * radius}};
+    const Vec2 uv[4] = {};
+    // Triangles like the corners, not plain fills (the batch fills an upright quad given from its
+    // top-left corner): a fill is rasterised otherwise, and a hairline would open between them.
+    for (const Rect& side : sides)
+        if (side.w > 1e-4f && side.h > 1e-4f) {
+            const Vec2 quad[4] = {{side.x + side.w, side.y},
+                                  {side.x + side.w, side.y - side.h},
+                                  {side.x, side.y - side.h},
+                                  {side.x, side.y}};
+            batch_.PushQuad(nullptr, toScreen, quad, uv, color);
+        }
+    const Vec2 centres[4] = {{r.x + r.w - radius, r.y - radius},
+                             {r.x + radius, r.y - radius},
+                             {r.x + radius, r.y - r.h + radius},
+                             {r.x + r.w - radius, r.y - r.h + radius}};
+    constexpr int kSteps = 8;
+    constexpr float kQuarter = 3.14159265f / 2;
+    for (int corner = 0; corner < 4; ++corner) {
+        const Vec2 c = centres[corner];
+        for (int i = 0; i < kSteps; ++i) {
+            const float a0 = kQuarter * (float(corner) + float(i) / kSteps),
+                        a1 = kQuarter * (float(corner) + float(i + 1) / kSteps);
+            const Vec2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
+            const Vec2 quad[4] = {c + d0 * radius, c + d1 * radius, c + d1 * inner, c + d0 * inner};
+            batch_.PushQuad(nullptr, toScreen, quad, uv, color);
         }
     }
 }

@@ -116,6 +116,8 @@ private:
                     const Rect& uvBox, SDL_Color color);
     void DrawRoundedRect(const Affine& toScreen, Rect localYUp, float radius, SDL_Color color);
     void DrawDisc(const Affine& toScreen, Vec2 centre, float radius, SDL_Color color);
+    void DrawRoundedOutline(const Affine& toScreen, Rect localYUp, float radius, float width,
+                            SDL_Color color);
     void DrawSegment(const Affine& toScreen, Vec2 a, Vec2 b, float thickness, SDL_Color color);
     void DrawParticles(const ParticlePart& particles, const Affine& toScreen, float alpha, bool dim);
     // The controls (sdl_widgets.cpp), in the colours of their parts.
