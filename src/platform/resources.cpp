@@ -1,9 +1,12 @@
 #include "platform/resources.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "platform/files.h"
@@ -27,10 +30,15 @@ Picture Decode(const std::string& path, const std::string& name) {
 // Width and height from a PNG file's header (signature, then the IHDR chunk), read without
 // decoding the picture; nullopt for anything else.
 std::optional<std::pair<int, int>> PngSize(const std::string& path) {
+    // One open and one read of 24 bytes a file: start-up sizes every card and avatar this way.
+    // Non-blocking, and only a regular file is read: a FIFO there would hang the start.
     unsigned char h[24] = {};
-    if (!FileExists(path)) return std::nullopt;  // a FIFO would block the open below
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(reinterpret_cast<char*>(h), sizeof h)) return std::nullopt;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    const bool read24 = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && read(fd, h, sizeof h) == sizeof h;
+    close(fd);
+    if (!read24) return std::nullopt;
     static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!std::equal(kSignature, kSignature + 8, h) || !std::equal(h + 12, h + 16, "IHDR"))
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "platform/picture.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -123,9 +124,13 @@ TEST(ResourcesPictures, AreSizedFromTheHeaderAndDecodedWhenAskedFor) {
     ASSERT_TRUE(WriteFileAtomic(dir.Path() + "/Faces/b.png", png->substr(0, 40)));
     ASSERT_TRUE(WriteFileAtomic(dir.Path() + "/Faces/c.png", "not a picture"));
 
+    // A FIFO where a picture should be neither hangs the start nor counts as one.
+    ASSERT_EQ(mkfifo((dir.Path() + "/Faces/pipe.png").c_str(), 0600), 0);
+
     Resources resources(dir.Path(), nullptr);
     const auto& faces = resources.Pictures("Faces");
     ASSERT_EQ(faces.size(), 2u);  // c has no picture header at all
+    EXPECT_FALSE(resources.LoadPicture("Faces/pipe.png"));
     EXPECT_EQ(faces[0].Name(), "a");
     EXPECT_EQ(faces[0].Width(), 6);
     EXPECT_EQ(faces[0].Height(), 4);
