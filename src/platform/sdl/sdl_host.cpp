@@ -161,6 +161,16 @@ void LogFirstFrame(const std::string& scene) {
     LogInfo(line);
 }
 
+// A picture's pixels are freed once uploaded; kept in glibc's heap rather than unmapped, their
+// pages serve the next picture instead of being faulted in afresh (a few microseconds a page
+// here, most of the first frames' cost). ReturnFreedMemory gives them back when the frames stop.
+void KeepFreedMemoryForReuse() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 // What a burst of animation freed (a scene, a trick's worth of tweens and pictures) stays in
 // glibc's heap until it is told to give it back: a few megabytes at the table.
 void ReturnFreedMemory() {
@@ -496,6 +506,7 @@ int WindowHost::Run(Runtime& runtime, const AutomationGameHooks& hooks) {
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create(const Options& options, const Settings& settings) {
+    KeepFreedMemoryForReuse();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         LogError(std::string("no display: set DISPLAY or run with --headless (") + SDL_GetError() + ")");
         return nullptr;
