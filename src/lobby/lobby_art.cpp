@@ -180,11 +180,13 @@ Picture Chip(float diameter, Color body, Color notch) {
     return Paint(key, n, n, [=](float x, float y, float v) {
         float dist = Length(x, y), d = dist - radius;
         float t = dist / radius;
-        float angle = std::atan2(y, x) + kPi;  // 0..2π
         Color c = Mix(light, dark, v);
         // Eight notches round the edge.
-        float sector = std::fmod(angle / (2 * kPi) * 8.f + 0.25f, 1.f);
-        if (t > 0.74f && sector < 0.45f) c = Mix(notch, Mix(notch, {0, 0, 0, 1}, 0.2f), v);
+        if (t > 0.74f) {
+            float angle = std::atan2(y, x) + kPi;  // 0..2π
+            float sector = std::fmod(angle / (2 * kPi) * 8.f + 0.25f, 1.f);
+            if (sector < 0.45f) c = Mix(notch, Mix(notch, {0, 0, 0, 1}, 0.2f), v);
+        }
         // The inner face, slightly raised, framed by a thin ring.
         if (t < 0.66f) c = Mix(Mix(light, {1, 1, 1, 1}, 0.15f), body, v);
         float ring = std::fabs(t - 0.68f) * radius;

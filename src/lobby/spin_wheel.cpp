@@ -55,15 +55,19 @@ Picture WheelPicture(int diameter) {
             for (int px = 0; px < diameter; ++px) {
                 const float x = float(px) + 0.5f - c, y = c - (float(py) + 0.5f);
                 const float r = std::sqrt(x * x + y * y);
-                float degrees = std::atan2(x, y) * 180 / kPi;
-                if (degrees < 0) degrees += 360;
-                const int segment = int(std::floor((degrees + 22.5f) / 45)) % 8;
-                Color col = colors[segment % 3];
-                col = Mix(col, {0, 0, 0, 1}, 0.25f * r / rim);  // darker towards the rim
-                // A thin line between segments.
-                const float offset = std::fmod(degrees + 22.5f, 45.f);
-                const float edge = std::min(offset, 45 - offset) * kPi / 180 * r;
-                if (edge < line && r > hub) col = Mix(col, look::kGoldLight, 1 - edge / line);
+                if (r >= outer + 2) continue;  // well outside, where no filter reaches: left transparent
+                Color col;
+                if (r >= hub && r <= rim) {  // the segments: the rim and the hub paint over the rest
+                    float degrees = std::atan2(x, y) * 180 / kPi;
+                    if (degrees < 0) degrees += 360;
+                    const int segment = int(std::floor((degrees + 22.5f) / 45)) % 8;
+                    col = colors[segment % 3];
+                    col = Mix(col, {0, 0, 0, 1}, 0.25f * r / rim);  // darker towards the rim
+                    // A thin line between segments.
+                    const float offset = std::fmod(degrees + 22.5f, 45.f);
+                    const float edge = std::min(offset, 45 - offset) * kPi / 180 * r;
+                    if (edge < line && r > hub) col = Mix(col, look::kGoldLight, 1 - edge / line);
+                }
                 if (r > rim)
                     col =
                         Mix(look::kGoldDeep, look::kGoldLight, std::clamp((outer - r) / rimWidth, 0.f, 1.f));
