@@ -120,8 +120,7 @@ void InstallAnalytics(Runtime& runtime, const GameSetup& setup) {
         if (AnalyticsManager::Inst)
             AnalyticsManager::Inst->CustomeEvents(name, params);
         else
-            Runtime::Get().Events().analytics.emplace_back(
-                name, params.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), false);
+            GS::RecordEvent(name, params, false);
     };
     if (uploads) AfterLobbyDrawn(*backend, [backend] { backend->StartUploads(); });
     runtime.Persistent().AddChild<PushStandIn>();  // the game registers no handler of its own

@@ -107,6 +107,9 @@ public:
     // Where every event goes once analytics is bound; bound before GS is made, so that the events
     // of its own start-up go there too. Unbound, an event is only recorded for tools.
     static std::function<void(const std::string& name, const nlohmann::ordered_json& params)> eventSink;
+    // An event recorded for tools (the snapshot) only: with no analytics bound at all (`delivered`),
+    // or after its manager is gone (not).
+    static void RecordEvent(const std::string& name, const nlohmann::ordered_json& params, bool delivered);
     void submitTrackingQuery(const std::vector<std::string>& names);
     std::function<void(const std::vector<std::string>&)> trackingSink;
     // Reports asked for before the sink was bound (the start-up one, from LoadData), in order: the

@@ -15,12 +15,20 @@ Picture::Picture(std::string name, int width, int height, Maker make)
 
 // Every copy shares the one buffer, made here (not const) at construction.
 
+// Pixels from the maker, held to the size the picture promised.
+std::optional<PixelData> Picture::Made() const {
+    std::optional<PixelData> made = deferred_->make ? deferred_->make() : std::nullopt;
+    if (made && made->width == Width() && made->height == Height() &&
+        made->rgba.size() == std::size_t(made->width) * std::size_t(made->height) * 4)
+        return made;
+    return std::nullopt;
+}
+
 void Picture::MakePixels() const {
     deferred_->made = true;  // a maker that fails is not asked again
-    std::optional<PixelData> made = deferred_->make ? deferred_->make() : std::nullopt;
+    std::optional<PixelData> made = Made();
     auto& pixels = const_cast<PixelData&>(*pixels_);
-    if (made && made->width == pixels.width && made->height == pixels.height &&
-        made->rgba.size() == std::size_t(made->width) * std::size_t(made->height) * 4) {
+    if (made) {
         pixels.rgba = std::move(made->rgba);
     } else {
         LogWarning("picture " + name_ + " has no pixels");
@@ -29,13 +37,7 @@ void Picture::MakePixels() const {
 }
 
 std::optional<PixelData> Picture::FreshPixels() const {
-    if (deferred_ && !deferred_->made && deferred_->make) {
-        std::optional<PixelData> made = deferred_->make();
-        if (made && made->width == Width() && made->height == Height() &&
-            made->rgba.size() == std::size_t(made->width) * std::size_t(made->height) * 4)
-            return made;
-        return std::nullopt;
-    }
+    if (deferred_ && !deferred_->made && deferred_->make) return Made();
     const PixelData* pixels = Pixels();
     if (!pixels || pixels->rgba.empty()) return std::nullopt;
     return *pixels;

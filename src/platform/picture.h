@@ -53,6 +53,7 @@ public:
 
 private:
     void MakePixels() const;
+    std::optional<PixelData> Made() const;
 
     struct Deferred {
         Maker make;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 
 namespace fh {
@@ -46,7 +47,7 @@ Edges ReadEdges(const std::string& path) {
 }
 
 std::optional<std::int64_t> SeqOf(const std::string& line) {
-    auto j = nlohmann::json::parse(line, nullptr, false);
+    auto j = ParseOutsideJson(line);
     if (!j.is_object()) return std::nullopt;
     auto it = j.find("seq");
     if (it == j.end() || !it->is_number_integer()) return std::nullopt;
@@ -117,8 +118,7 @@ std::vector<nlohmann::ordered_json> AnalyticsLog::Unsent() {
     while (start < text->size()) {
         std::size_t end = text->find('\n', start);
         if (end == std::string::npos) end = text->size();
-        auto line = nlohmann::ordered_json::parse(text->begin() + std::ptrdiff_t(start),
-                                                  text->begin() + std::ptrdiff_t(end), nullptr, false);
+        auto line = ParseOutsideJson<nlohmann::ordered_json>(text->substr(start, end - start));
         start = end + 1;
         if (!line.is_object()) continue;
         auto seq = line.find("seq");

@@ -8,6 +8,7 @@
 
 #include "core/gs.h"
 #include "platform/http.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/store.h"
@@ -191,7 +192,7 @@ void InstallTracking::OnCount(const std::shared_ptr<Report>& report, int status,
         --running_;
         return;
     }
-    const nlohmann::json answer = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
+    const nlohmann::json answer = ParseOutsideJson(body);
     if (!answer.is_object() || !answer.contains("count") || !answer["count"].is_number_integer()) {
         LogWarning("tracking: count answer unreadable");
         --running_;

@@ -42,61 +42,33 @@ namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
-// The keys the game answers, as SDL names them (F11 is the window's own).
+// The keys the game answers, as SDL names them, read both ways: from the keyboard, and for the
+// protocol's keys (F11 is the window's own; Shift+Tab is Tab with Shift held).
+struct SymKey {
+    SDL_Keycode sym;
+    Key key;
+};
+constexpr SymKey kSymKeys[] = {{SDLK_ESCAPE, Key::Back},  {SDLK_TAB, Key::Tab},     {SDLK_LEFT, Key::Left},
+                               {SDLK_RIGHT, Key::Right},  {SDLK_UP, Key::Up},       {SDLK_DOWN, Key::Down},
+                               {SDLK_RETURN, Key::Enter}, {SDLK_SPACE, Key::Space}, {SDLK_F11, Key::F11}};
+
 std::optional<KeyStroke> StrokeOf(const SDL_Keysym& k) {
-    switch (k.sym) {
-        case SDLK_ESCAPE:
-        case SDLK_AC_BACK:
-            return KeyStroke{Key::Back};
-        case SDLK_TAB:
-            return KeyStroke{(k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab};
-        case SDLK_LEFT:
-            return KeyStroke{Key::Left};
-        case SDLK_RIGHT:
-            return KeyStroke{Key::Right};
-        case SDLK_UP:
-            return KeyStroke{Key::Up};
-        case SDLK_DOWN:
-            return KeyStroke{Key::Down};
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            return KeyStroke{Key::Enter};
-        case SDLK_SPACE:
-            return KeyStroke{Key::Space};
-        default:
-            break;
-    }
+    if (k.sym == SDLK_AC_BACK) return KeyStroke{Key::Back};
+    if (k.sym == SDLK_KP_ENTER) return KeyStroke{Key::Enter};
+    if (k.sym == SDLK_TAB) return KeyStroke{(k.mod & KMOD_SHIFT) ? Key::ShiftTab : Key::Tab};
+    for (const SymKey& entry : kSymKeys)
+        if (entry.sym == k.sym && entry.key != Key::F11) return KeyStroke{entry.key};
     if (k.sym >= SDLK_0 && k.sym <= SDLK_9) return KeyStroke{Key::Digit, int(k.sym - SDLK_0)};
     if (k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return KeyStroke{Key::Digit, int(k.sym - SDLK_KP_1) + 1};
     if (k.sym == SDLK_KP_0) return KeyStroke{Key::Digit, 0};
     return std::nullopt;
 }
 
-// The other way, for keys the protocol gives.
 SDL_Keycode SymOf(const KeyStroke& stroke) {
-    switch (stroke.key) {
-        case Key::Back:
-            return SDLK_ESCAPE;
-        case Key::Tab:
-        case Key::ShiftTab:
-            return SDLK_TAB;
-        case Key::Left:
-            return SDLK_LEFT;
-        case Key::Right:
-            return SDLK_RIGHT;
-        case Key::Up:
-            return SDLK_UP;
-        case Key::Down:
-            return SDLK_DOWN;
-        case Key::Enter:
-            return SDLK_RETURN;
-        case Key::Space:
-            return SDLK_SPACE;
-        case Key::F11:
-            return SDLK_F11;
-        case Key::Digit:
-            return SDL_Keycode(SDLK_0 + stroke.digit);
-    }
+    if (stroke.key == Key::Digit) return SDL_Keycode(SDLK_0 + stroke.digit);
+    const Key key = stroke.key == Key::ShiftTab ? Key::Tab : stroke.key;
+    for (const SymKey& entry : kSymKeys)
+        if (entry.key == key) return entry.sym;
     return SDLK_UNKNOWN;
 }
 
