@@ -441,7 +441,12 @@ void Dashboard::FreshInstall() {
             GS::Inst->ShowToastMsg("Google play games required for save your game progress and data.", 2);
         store.SetInt("GplusCount",
                      count < std::numeric_limits<int>::max() ? count + 1 : count);  // stays at the top
-        store.Flush();
+        // A reminder's count only: saved once the lobby is on screen, so the first frame waits on
+        // no disk.
+        StartCoroutine([](KeyValueStore& later) -> Task {
+            co_await NextFrame();
+            later.Flush();
+        }(store));
         return;
     }
     if (!store.HasKey("playgames") || store.GetInt("playgames", -1) == 1) GS::Inst->AuthenticateGPG();

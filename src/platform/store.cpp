@@ -40,6 +40,9 @@ void KeyValueStore::SetString(const std::string& key, const std::string& value) 
 }
 
 void KeyValueStore::Set(const std::string& key, const StoreValue& value) {
+    // Saving what is already held (the profile as loaded, the same settings) writes nothing: a
+    // start that changes nothing then waits on no disk.
+    if (auto held = values_.find(key); held != values_.end() && held->second == value) return;
     values_[key] = value;
     pending_[key] = value;
 }

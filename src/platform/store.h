@@ -27,6 +27,7 @@ public:
 
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
+    // A value equal to the one held is no change: nothing is written for it.
     void Set(const std::string& key, const StoreValue& value);
     void DeleteKey(const std::string& key);
 

@@ -195,6 +195,8 @@ TEST_F(LobbyTest, WithoutTheGamesAppTheToastComesEveryFifthFirstLobby) {
         gs->isFromSplash = true;
         runtime->Events().Clear();
         runtime->LoadScene("Dashboard");
+        store.Flush();
+        store.TakeFlushed();
         runtime->Step(0);
         auto& toasts = runtime->Events().toasts;
         EXPECT_EQ(std::count(toasts.begin(), toasts.end(),
@@ -202,6 +204,14 @@ TEST_F(LobbyTest, WithoutTheGamesAppTheToastComesEveryFifthFirstLobby) {
                   count % 5 == 0 ? 1 : 0)
             << count;
         EXPECT_EQ(store.GetInt("GplusCount", -1), count + 1);
+        auto flushedCount = [&] {
+            for (const auto& keys : store.TakeFlushed())
+                if (std::find(keys.begin(), keys.end(), "GplusCount") != keys.end()) return true;
+            return false;
+        };
+        EXPECT_FALSE(flushedCount()) << "saved before the lobby's first frame";
+        runtime->Step(1.0 / 60);
+        EXPECT_TRUE(flushedCount()) << "saved after it";
     }
     EXPECT_EQ(signIns, 0);
 }

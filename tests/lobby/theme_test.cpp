@@ -171,6 +171,7 @@ protected:
         gs->isSound = true;
         runtime->LoadScene("Dashboard");
         runtime->Step(0);
+        runtime->Step(1.0 / 60);  // the lobby's own saves after its first frame
     }
     ~ThemeScreenTest() override {
         LobbyLinks::Get().Clear();

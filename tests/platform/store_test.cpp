@@ -111,6 +111,28 @@ TEST(Store, FailedFlushKeepsChangesForTheNextOne) {
     EXPECT_EQ(store.FlushCount(), 1);
 }
 
+TEST(Store, SettingTheHeldValueIsNoChangeButAChangeBackIsOne) {
+    FlakyStore store;
+    store.failuresLeft = 0;
+    store.SetInt("n", 1);
+    store.SetString("s", "x");
+    ASSERT_TRUE(store.Flush());
+    store.SetInt("n", 1);  // as held: nothing to write
+    store.SetString("s", "x");
+    store.SetString("n", "1");  // another type is another value
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(store.written, (std::map<std::string, std::optional<StoreValue>>{{"n", StoreValue("1")}}));
+    store.SetInt("k", 5);  // set twice before the flush: written once, as it ends
+    store.SetInt("k", 6);
+    store.DeleteKey("n");
+    store.SetString("n", "1");  // deleted, then set again as it was
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(store.written, (std::map<std::string, std::optional<StoreValue>>{{"k", StoreValue(6)},
+                                                                               {"n", StoreValue("1")}}));
+    const std::vector<std::vector<std::string>> expected = {{"n", "s"}, {"n"}, {"k", "n"}};
+    EXPECT_EQ(store.TakeFlushed(), expected);
+}
+
 TEST_F(StoreFile, ReopenKeepsTypesDeletesAndOnlyFlushedChanges) {
     {
         auto store = SqliteStore::Open(path_);
