@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace assets {
 
@@ -298,17 +300,17 @@ int PngColorType(const SDL_Surface* surface) {
     return PNG_COLOR_TYPE_RGBA;
 }
 
-// libpng at compression level 0: deflate's stored blocks, unfiltered rows. False when libpng
-// gave up (it jumps back here, so nothing with a destructor lives in this frame).
-bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface,
-                     const std::vector<png_color>& palette) {
+// One PNG in memory at the given deflate level and row filters. False when libpng gave up (it
+// jumps back here, so nothing with a destructor lives in this frame).
+bool WriteRows(png_structp png, png_infop info, SDL_Surface* surface, const std::vector<png_color>& palette,
+               int level, int filters) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
     const int colorType = PngColorType(surface);
     png_set_IHDR(png, info, png_uint_32(surface->w), png_uint_32(surface->h), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    png_set_compression_level(png, 0);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, level);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_write_info(png, info);
     for (int y = 0; y < surface->h; ++y)
         png_write_row(png, static_cast<png_bytep>(surface->pixels) + std::size_t(y) * surface->pitch);
@@ -316,26 +318,43 @@ bool WriteStoredRows(png_structp png, png_infop info, SDL_Surface* surface,
     return true;
 }
 
-bool SaveStoredPng(SDL_Surface* surface, const std::string& path) {
+std::optional<std::string> Encode(SDL_Surface* surface, int level, int filters) {
     std::vector<png_color> palette;
     if (PngColorType(surface) == PNG_COLOR_TYPE_PALETTE) {
         const SDL_Palette* colors = surface->format->palette;
         for (int i = 0; i < colors->ncolors; ++i)
             palette.push_back({colors->colors[i].r, colors->colors[i].g, colors->colors[i].b});
     }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (info) png_init_io(png, file);
-    const bool ok = info && WriteStoredRows(png, info, surface, palette);
+    if (info)
+        png_set_write_fn(
+            png, &bytes,
+            [](png_structp to, png_bytep data, png_size_t size) {
+                static_cast<std::string*>(png_get_io_ptr(to))->append(reinterpret_cast<char*>(data), size);
+            },
+            nullptr);
+    const bool ok = info && WriteRows(png, info, surface, palette, level, filters);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 && ok;
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
+// Stored: deflate's stored blocks, nothing to inflate. Deflated: unfiltered rows unless a filter
+// makes the file a third smaller; rows without a filter decode in about half the time, and flat
+// card art compresses better without one anyway.
 bool Write(SDL_Surface* surface, const std::string& path, Packing packing) {
-    return packing == Packing::Stored ? SaveStoredPng(surface, path)
-                                      : IMG_SavePNG(surface, path.c_str()) == 0;
+    std::optional<std::string> bytes = Encode(surface, packing == Packing::Stored ? 0 : 9, PNG_FILTER_NONE);
+    if (bytes && packing == Packing::Deflated) {
+        std::optional<std::string> filtered = Encode(surface, 9, PNG_ALL_FILTERS);
+        if (filtered && filtered->size() * 3 < bytes->size() * 2) bytes = std::move(filtered);
+    }
+    if (!bytes) return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    return std::fclose(file) == 0 && written;
 }
 
 }  // namespace
