@@ -1,7 +1,6 @@
 #include "canvas.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <png.h>
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 //   asset_maker ASSETS_DIR [--preview DIR]
 // Everything is drawn in code from fixed seeds, so running it again gives the same bytes.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
 #include <filesystem>
@@ -17,7 +16,7 @@ bool Save(const Canvas& canvas, const std::string& path, Packing packing) {
     // Written beside the target and renamed over it, so a stopped run never leaves half a file.
     const std::string temp = path + ".tmp";
     if (!SavePng(canvas, temp, packing)) {
-        std::cerr << "asset_maker: could not write " << path << ": " << IMG_GetError() << "\n";
+        std::cerr << "asset_maker: could not write " << path << "\n";
         return false;
     }
     std::error_code error;
@@ -45,8 +44,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: asset_maker ASSETS_DIR [--preview DIR]\n";
         return 2;
     }
-    if (TTF_Init() != 0 || (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-        std::cerr << "asset_maker: SDL_ttf or SDL_image would not start: " << SDL_GetError() << "\n";
+    if (TTF_Init() != 0) {
+        std::cerr << "asset_maker: SDL_ttf would not start: " << SDL_GetError() << "\n";
         return 1;
     }
     bool ok = true;
@@ -65,7 +64,6 @@ int main(int argc, char** argv) {
             if (!preview.empty()) ok &= assets::WritePreviews(fonts, preview);
         }
     }
-    IMG_Quit();
     TTF_Quit();
     return ok ? 0 : 1;
 }
