@@ -172,7 +172,9 @@ void SdlRenderer::Draw(const Node& root, Color clear) {
         FindDirty();
         float area = 0;
         for (const SDL_Rect& r : dirty_) area += float(r.w) * float(r.h);
-        if (area > 0.6f * kLogicalWidth * kLogicalHeight)
+        // A clipped redraw costs about its share of a whole one, so only changes over most of the
+        // screen (the hands spreading after a deal cover two thirds of it) are drawn whole.
+        if (area > 0.8f * kLogicalWidth * kLogicalHeight)
             DrawWhole(clear, true);
         else
             DrawDirty(clear);

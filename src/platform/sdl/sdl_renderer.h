@@ -34,7 +34,7 @@ namespace fh {
 // box and a print of its triangles, textures and colours) and compares that with the node's
 // trace of the frame before. Only the boxes of what differs (where it was and where it is, and
 // where a node went) are cleared and redrawn, clipped, over the previous frame, which the surface
-// keeps; more than 60 % of the screen, a new output size or scale, or a new clear colour redraws
+// keeps; more than 80 % of the screen, a new output size or scale, or a new clear colour redraws
 // everything. A software window then presents those rectangles only. An accelerated renderer
 // leaves its back buffer undefined after a present, so it draws into a canvas texture of the
 // logical area's output size, which keeps the previous frame, and presents a copy of it whole.
