@@ -283,26 +283,30 @@ void SdlRenderer::FindDirty() {
     for (size_t i = 0; i < shown_.size(); ++i)
         if (!seen[i]) add(shown_[i].box);
 
-    // Overlapping rectangles become one, so no pixel is drawn twice; past a handful, one box.
-    if (dirty_.size() > 48) {
+    // Overlapping rectangles become one, so no pixel is drawn twice. Each joins the few merged so
+    // far, so forty moving cards cost forty passes over a handful and the hands stay apart instead
+    // of one box round them all; past a few hundred changes, one box.
+    if (dirty_.size() > 256) {
         SDL_Rect all = dirty_.front();
         for (const SDL_Rect& r : dirty_) all = Union(all, r);
         dirty_.assign(1, all);
     }
     auto merge = [&] {
-        for (bool merged = true; merged;) {
-            merged = false;
-            for (size_t i = 0; i < dirty_.size() && !merged; ++i) {
-                for (size_t j = i + 1; j < dirty_.size(); ++j) {
-                    if (Overlap(dirty_[i], dirty_[j])) {
-                        dirty_[i] = Union(dirty_[i], dirty_[j]);
-                        dirty_.erase(dirty_.begin() + std::ptrdiff_t(j));
-                        merged = true;
-                        break;
-                    }
+        std::vector<SDL_Rect> merged;
+        for (SDL_Rect r : dirty_) {
+            for (std::size_t i = 0; i < merged.size();) {
+                if (!Overlap(merged[i], r)) {
+                    ++i;
+                    continue;
                 }
+                r = Union(r, merged[i]);  // grown: it may reach those already passed
+                merged[i] = merged.back();
+                merged.pop_back();
+                i = 0;
             }
+            merged.push_back(r);
         }
+        dirty_ = std::move(merged);
     };
     merge();
     // A stretched blit that a rectangle cuts across its stretch is taken whole that way (which may

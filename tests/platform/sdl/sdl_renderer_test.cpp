@@ -772,6 +772,35 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
 }
 
 // A countdown's tick redraws around its label only, and a screenshot still shows everything.
+TEST(DirtyRects, TwoHandsOfManyMovingCardsAreRedrawnApartAndLikeWhole) {
+    auto incremental = SdlRenderer::CreateOffscreen(kFont);
+    auto whole = SdlRenderer::CreateOffscreen(kFont);
+    ASSERT_TRUE(incremental && whole);
+    whole->SetDirtyRects(false);
+    Node root{"root"};
+    Node* felt = root.AddChild("felt");
+    felt->size = {1280, 720};
+    felt->Image().tint = Color{0.05f, 0.35f, 0.2f, 1};
+    std::vector<Node*> cards;
+    for (int hand = 0; hand < 2; ++hand)
+        for (int i = 0; i < 30; ++i) {  // 120 changed boxes in all, each hand's overlapping
+            Node* card = root.AddChild("card");
+            card->position = {(hand ? 400.f : -520.f) + float(i) * 4, -200};
+            card->size = {90, 126};
+            card->Image().tint = Color{0.9f, 0.9f - float(i) * 0.02f, 0.8f, 1};
+            cards.push_back(card);
+        }
+    incremental->Draw(root, kBlack);
+    for (Node* card : cards) card->position.y += 7;
+    incremental->Draw(root, kBlack);
+    whole->Draw(root, kBlack);
+    EXPECT_EQ(incremental->LastDirtyRects().size(), 2u);
+    EXPECT_LT(incremental->LastDrawnArea(), 0.15f * 1280 * 720);
+    auto a = incremental->Capture(), b = whole->Capture();
+    ASSERT_TRUE(a && b);
+    EXPECT_TRUE(a->rgba == b->rgba);
+}
+
 TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
     auto renderer = SdlRenderer::CreateOffscreen(kFont);
     ASSERT_NE(renderer, nullptr);
