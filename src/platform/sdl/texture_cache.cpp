@@ -96,8 +96,17 @@ SDL_Texture* TextureCache::CreateTexture(int w, int h,
                                          const std::function<void(int, int, std::uint32_t*)>& rows) {
     SDL_Texture* texture = CreateTexture(w, h, nullptr);
     if (!texture) return nullptr;
-    // A band of rows at a time through one buffer kept for it: a texture's pixels are then the
-    // only fresh memory its upload touches.
+    // In software a lock hands over the texture's own pixels: the rows are written straight in,
+    // with no copy after them.
+    void* own = nullptr;
+    int pitch = 0;
+    if (software_ && SDL_LockTexture(texture, nullptr, &own, &pitch) == 0) {
+        if (pitch == w * 4) rows(0, h, static_cast<std::uint32_t*>(own));
+        SDL_UnlockTexture(texture);
+        if (pitch == w * 4) return texture;
+    }
+    // Elsewhere a band of rows at a time through one buffer kept for it: a texture's pixels are
+    // then the only fresh memory its upload touches.
     const int band = std::max(1, kUploadPixels / w);
     if (upload_.size() < std::size_t(band) * std::size_t(w))
         upload_.resize(std::size_t(band) * std::size_t(w));
