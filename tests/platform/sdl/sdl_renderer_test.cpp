@@ -771,7 +771,7 @@ TEST(DirtyRects, EveryKindOfChangeLooksAsAWholeRedraw) {
     }
 }
 
-// A countdown's tick redraws around its label only, and a screenshot still shows everything.
+// Sixty cards moving at once, in two hands far apart: two boxes, not one round both.
 TEST(DirtyRects, TwoHandsOfManyMovingCardsAreRedrawnApartAndLikeWhole) {
     auto incremental = SdlRenderer::CreateOffscreen(kFont);
     auto whole = SdlRenderer::CreateOffscreen(kFont);
@@ -801,6 +801,7 @@ TEST(DirtyRects, TwoHandsOfManyMovingCardsAreRedrawnApartAndLikeWhole) {
     EXPECT_TRUE(a->rgba == b->rgba);
 }
 
+// A countdown's tick redraws around its label only, and a screenshot still shows everything.
 TEST(DirtyRects, AChangedLabelRedrawsOnlyAroundIt) {
     auto renderer = SdlRenderer::CreateOffscreen(kFont);
     ASSERT_NE(renderer, nullptr);
