@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace fh {
 
@@ -100,5 +101,15 @@ public:
 private:
     Mt19937_64 engine_;
 };
+
+// Hex digits from the system's entropy, never from the seeded generator: ids and tokens, which a
+// seed must not change and which two installations must never share.
+inline std::string EntropyHex(std::size_t digits) {
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string text;
+    for (std::size_t i = 0; i < digits; ++i) text.push_back("0123456789abcdef"[digit(device)]);
+    return text;
+}
 
 }  // namespace fh

@@ -246,7 +246,7 @@ void GS::LoadGameWithTableInfo() {
     submitTrackingQuery({"P4P", "no_of_games_played"});
     _playersUIInfo = std::move(seating.seats);
     seatingPending_ = true;
-    StartCoroutine(StartPlay());
+    StartCoroutine(StartPlay(_profileInfo.myInfo->chip));
 }
 
 void GS::ResumeTable(const TableRecord& record) {
@@ -283,17 +283,12 @@ void GS::ResumeTable(const TableRecord& record) {
     StageTableRecord(Store(), record);
     SaveProfileNow();
     seatingPending_ = true;
-    StartCoroutine([](GS& gs, double boot) -> Task {
-        // What the lobby compares the balance with afterwards: the chips before this table's fee.
-        gs.beforeChips = gs._profileInfo.myInfo->chip + boot;
-        co_await WaitRealtime(Svc().random->Range(0.5f, 1.0f));
-        gs.seatingPending_ = false;
-        gs.LoadNextScene("Playing");
-    }(*this, record.boot_amount));
+    // What the lobby compares the balance with afterwards: the chips before this table's fee.
+    StartCoroutine(StartPlay(_profileInfo.myInfo->chip + record.boot_amount));
 }
 
-Task GS::StartPlay() {
-    beforeChips = _profileInfo.myInfo->chip;
+Task GS::StartPlay(double chipsBefore) {
+    beforeChips = chipsBefore;
     co_await WaitRealtime(Svc().random->Range(0.5f, 1.0f));
     seatingPending_ = false;
     LoadNextScene("Playing");

@@ -130,7 +130,7 @@ private:
     void LoadResources();
     void WritePicture(const std::string& path, const std::string& asset);
     Picture ReadPicture(const std::string& path) const;
-    Task StartPlay();
+    Task StartPlay(double chipsBefore);  // the balance the lobby compares with afterwards
     std::vector<RosterEntry> RosterFile() const { return ParseRosterFile(BaseXmlFile); }
     Picture AvatarFor(int id) const;
 

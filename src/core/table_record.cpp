@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/settlement.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/store.h"
 
@@ -123,7 +124,7 @@ std::string TableRecordText(const TableRecord& record) {
 }
 
 std::optional<TableRecord> ParseTableRecord(const std::string& text, std::string* why) {
-    const Json j = Json::parse(text, nullptr, false);
+    const Json j = ParseOutsideJson<Json>(text);
     if (j.is_discarded()) {
         if (why) *why = "not JSON";
         return std::nullopt;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <random>
 #include <string_view>
 
+#include "base/random.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/log.h"
@@ -16,16 +16,6 @@
 namespace fh {
 
 namespace {
-// Ids are not drawn from the game's seeded generator: a seed must deal the same cards with or
-// without them, and two installations must never share one.
-std::string RandomHex(std::size_t digits) {
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    std::string text;
-    for (std::size_t i = 0; i < digits; ++i) text.push_back("0123456789abcdef"[digit(device)]);
-    return text;
-}
-
 bool IsInstallationId(std::string_view text) {
     return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -42,7 +32,7 @@ std::string LoadInstallationId(const std::string& path) {
         if (IsInstallationId(kept)) return std::string(kept);
         LogWarning("analytics: the installation id is unreadable; a new one is made");
     }
-    const std::string id = RandomHex(32);
+    const std::string id = EntropyHex(32);
     std::string line = id;
     line.push_back('\n');
     if (!WriteFileAtomic(path, line)) LogWarning("analytics: the installation id could not be kept");
@@ -74,7 +64,7 @@ void DesktopAnalytics::CheckAndFixDependencies(std::function<void(AnalyticsDepen
 std::string DesktopAnalytics::Session() {
     const std::int64_t now = clock_.NowSeconds();
     if (session_.empty() || (lastEventAt_ && double(now - *lastEventAt_) > sessionTimeout_))
-        session_ = RandomHex(16);
+        session_ = EntropyHex(16);
     lastEventAt_ = now;
     return session_;
 }

@@ -46,12 +46,17 @@ Edges ReadEdges(const std::string& path) {
     return edges;
 }
 
+// A line's number, when it is an object with an integer "seq".
+template <class Json>
+std::optional<std::int64_t> SeqIn(const Json& line) {
+    if (!line.is_object()) return std::nullopt;
+    auto it = line.find("seq");
+    if (it == line.end() || !it->is_number_integer()) return std::nullopt;
+    return it->template get<std::int64_t>();
+}
+
 std::optional<std::int64_t> SeqOf(const std::string& line) {
-    auto j = ParseOutsideJson(line);
-    if (!j.is_object()) return std::nullopt;
-    auto it = j.find("seq");
-    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<std::int64_t>();
+    return SeqIn(ParseOutsideJson(line));
 }
 }  // namespace
 
@@ -120,10 +125,7 @@ std::vector<nlohmann::ordered_json> AnalyticsLog::Unsent() {
         if (end == std::string::npos) end = text->size();
         auto line = ParseOutsideJson<nlohmann::ordered_json>(text->substr(start, end - start));
         start = end + 1;
-        if (!line.is_object()) continue;
-        auto seq = line.find("seq");
-        if (seq == line.end() || !seq->is_number_integer() || seq->get<std::int64_t>() <= lastSent_) continue;
-        lines.push_back(std::move(line));
+        if (const auto seq = SeqIn(line); seq && *seq > lastSent_) lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "base/utf8.h"
 #include "core/gs.h"
 #include "platform/http.h"
 #include "platform/json_record.h"
@@ -25,36 +26,6 @@ constexpr long kCountAnswerMaxBytes = 16 << 10;
 
 bool Contains(const std::vector<std::string>& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
-}
-
-// The code point at `text[i]`, advancing `i`; false for bytes that are not UTF-8.
-bool NextCodePoint(std::string_view text, std::size_t& i, char32_t& cp) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    int extra = 0;
-    if (lead < 0x80) {
-        cp = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        cp = lead & 0x1F, extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        cp = lead & 0x0F, extra = 2;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        cp = lead & 0x07, extra = 3;
-    } else {
-        return false;
-    }
-    if (i + std::size_t(extra) >= text.size() && extra > 0) return false;
-    for (int k = 1; k <= extra; ++k) {
-        const unsigned char b = byte(i + std::size_t(k));
-        if ((b & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    i += std::size_t(extra) + 1;
-    return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <variant>
 
+#include "base/utf8.h"
 #include "services/nrbf_format.h"
 #include "services/save_data.h"
 
@@ -28,37 +29,6 @@ struct Refused : std::runtime_error {
 
 [[noreturn]] void Refuse(const std::string& why) {
     throw Refused(why);
-}
-
-bool ValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = std::uint8_t(s[i]);
-        int extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + std::size_t(extra) >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto b = std::uint8_t(s[i + std::size_t(k)]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += std::size_t(extra) + 1;
-    }
-    return true;
 }
 
 class In {
@@ -100,7 +70,7 @@ public:
         if (n > limits::kStringBytes)
             Refuse(std::string(what) + " is longer than " + std::to_string(limits::kStringBytes) + " bytes");
         std::string s(Take(n, what), n);
-        if (!ValidUtf8(s)) Refuse(std::string(what) + " is not valid UTF-8");
+        if (!IsUtf8(s)) Refuse(std::string(what) + " is not valid UTF-8");
         return s;
     }
 
@@ -353,7 +323,7 @@ private:
                 if (extra == 4) Refuse(what + " is not a character");
                 std::string c(1, char(lead));
                 c.append(in_.Take(extra, what.c_str()), extra);
-                if (!ValidUtf8(c)) Refuse(what + " is not a character");
+                if (!IsUtf8(c)) Refuse(what + " is not a character");
                 return 0;
             }
             case Primitive::Decimal:

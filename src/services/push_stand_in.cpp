@@ -1,7 +1,6 @@
 #include "services/push_stand_in.h"
 
-#include <random>
-
+#include "base/random.h"
 #include "platform/log.h"
 #include "platform/task.h"
 
@@ -11,9 +10,7 @@ PushStandIn* PushStandIn::Inst = nullptr;
 
 PushStandIn::PushStandIn() : Node("PushStandIn") {
     Inst = this;
-    std::random_device device;
-    std::uniform_int_distribution<int> digit(0, 15);
-    for (int i = 0; i < 64; ++i) token_.push_back("0123456789abcdef"[digit(device)]);
+    token_ = EntropyHex(64);
     StartCoroutine([](PushStandIn& self) -> Task {
         co_await NextFrame();
         ++self.tokens_;

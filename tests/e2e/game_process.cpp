@@ -116,6 +116,19 @@ PixelData GameProcess::Screenshot(const std::string& path) {
     return pixels ? *pixels : PixelData{};
 }
 
+void ExpectHttpLoadsAfterTheFirstLobbyFrame(std::vector<std::string> args, const std::string& what) {
+    args.insert(args.begin(), "--log-first-frame");
+    setenv("LD_DEBUG", "files", 1);
+    FinishedRun run = RunToExit(std::move(args), 5);
+    unsetenv("LD_DEBUG");
+    const std::string& log = run.standardError;
+    const auto lobby = log.find("first frame of Dashboard presented");
+    const auto curl = log.find("libcurl");  // its first mention is its loading
+    ASSERT_NE(lobby, std::string::npos) << log.substr(0, 2000);
+    ASSERT_NE(curl, std::string::npos) << what;
+    EXPECT_LT(lobby, curl);
+}
+
 FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds) {
     FinishedRun run;
     int err[2], out[2];

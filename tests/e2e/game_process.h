@@ -49,6 +49,11 @@ struct FinishedRun {
 };
 FinishedRun RunToExit(std::vector<std::string> args, double timeoutSeconds = 30);
 
+// Runs the windowed game (`--log-first-frame` added) for at most 5 s with the dynamic loader
+// telling each library it starts, and expects libcurl loaded, only after the first lobby frame;
+// `what` names the request that should have loaded it.
+void ExpectHttpLoadsAfterTheFirstLobbyFrame(std::vector<std::string> args, const std::string& what);
+
 // Pixels of a screenshot close to a colour inside a screen rectangle [x0, x1) × [y0, y1).
 int CountNear(const PixelData& px, int x0, int y0, int x1, int y1, int r, int g, int b);
 

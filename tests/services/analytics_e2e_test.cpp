@@ -201,17 +201,8 @@ TEST(WindowedAnalytics, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrameEvenWithLi
     }
     LocalServer server;
     server.Set("/events", LocalServer::Answer("{}"));
-    // The dynamic loader tells on standard error when it starts each library.
-    setenv("LD_DEBUG", "files", 1);
-    FinishedRun run = RunToExit(
-        {"--log-first-frame", "--data-dir", dir.Path(), "--analytics-url", server.Url("/events")}, 5);
-    unsetenv("LD_DEBUG");
-    const std::string& log = run.standardError;
-    const auto lobby = log.find("first frame of Dashboard presented");
-    const auto curl = log.find("libcurl");  // its first mention is its loading
-    ASSERT_NE(lobby, std::string::npos) << log.substr(0, 2000);
-    ASSERT_NE(curl, std::string::npos) << "the upload ran";
-    EXPECT_LT(lobby, curl);
+    ASSERT_NO_FATAL_FAILURE(ExpectHttpLoadsAfterTheFirstLobbyFrame(
+        {"--data-dir", dir.Path(), "--analytics-url", server.Url("/events")}, "the upload ran"));
     EXPECT_GE(server.Requests(), 1);
 }
 

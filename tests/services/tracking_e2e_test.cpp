@@ -66,17 +66,8 @@ TEST(WindowedTracking, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrame) {
     server.Set("/quellmarch/count", LocalServer::Answer(R"({"count":0})"));
     server.Set("/quellmarch", LocalServer::Answer("{}"));
     TempDir dir;
-    // The dynamic loader tells on standard error when it starts each library.
-    setenv("LD_DEBUG", "files", 1);
-    FinishedRun run =
-        RunToExit({"--log-first-frame", "--data-dir", dir.Path(), "--tracking-url", server.Url("/")}, 5);
-    unsetenv("LD_DEBUG");
-    const std::string& log = run.standardError;
-    const auto lobby = log.find("first frame of Dashboard presented");
-    const auto curl = log.find("libcurl");  // its first mention is its loading
-    ASSERT_NE(lobby, std::string::npos) << log.substr(0, 2000);
-    ASSERT_NE(curl, std::string::npos) << "the report was sent";
-    EXPECT_LT(lobby, curl);
+    ASSERT_NO_FATAL_FAILURE(ExpectHttpLoadsAfterTheFirstLobbyFrame(
+        {"--data-dir", dir.Path(), "--tracking-url", server.Url("/")}, "the report was sent"));
     EXPECT_TRUE(server.WaitForRequests(2, 5));
 }
 

@@ -18,16 +18,8 @@ TEST(WindowedUpdate, TheHttpLibraryLoadsOnlyAfterTheFirstLobbyFrame) {
     TempDir dir;
     const std::string config = dir.Path() + "/config.json";
     std::ofstream(config) << nlohmann::json{{"update_manifest_url", server.Url("/manifest")}}.dump();
-    // The dynamic loader tells on standard error when it starts each library.
-    setenv("LD_DEBUG", "files", 1);
-    FinishedRun run = RunToExit({"--log-first-frame", "--data-dir", dir.Path(), "--config", config}, 5);
-    unsetenv("LD_DEBUG");
-    const std::string& log = run.standardError;
-    const auto lobby = log.find("first frame of Dashboard presented");
-    const auto curl = log.find("libcurl");  // its first mention is its loading
-    ASSERT_NE(lobby, std::string::npos) << log.substr(0, 2000);
-    ASSERT_NE(curl, std::string::npos) << "the check ran";
-    EXPECT_LT(lobby, curl);
+    ASSERT_NO_FATAL_FAILURE(ExpectHttpLoadsAfterTheFirstLobbyFrame(
+        {"--data-dir", dir.Path(), "--config", config}, "the check ran"));
     EXPECT_EQ(server.Requests(), 1);
 }
 
