@@ -363,9 +363,7 @@ void GS::SendEvent(const std::string& name, const nlohmann::ordered_json& params
 }
 
 void GS::RecordEvent(const std::string& name, const nlohmann::ordered_json& params, bool delivered) {
-    // Text of outside origin (a player's name) may not be UTF-8: replaced, never a throw.
-    Runtime::Get().Events().analytics.emplace_back(
-        name, params.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), delivered);
+    Runtime::Get().Events().analytics.emplace_back(name, JsonText(params), delivered);
 }
 
 void GS::submitTrackingQuery(const std::vector<std::string>& names) {

@@ -120,7 +120,7 @@ std::string TableRecordText(const TableRecord& record) {
     for (const TableSeatRecord& s : record.seats)
         seats.push_back({{"id", s.id}, {"username", s.username}, {"chip", s.chip}});
     j["seats"] = std::move(seats);
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return JsonText(j);
 }
 
 std::optional<TableRecord> ParseTableRecord(const std::string& text, std::string* why) {

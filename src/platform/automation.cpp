@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/http.h"
 #include "platform/image_codec.h"
+#include "platform/json_record.h"
 #include "platform/keyboard.h"
 #include "platform/node.h"
 #include "platform/renderer.h"
@@ -130,11 +131,11 @@ void Automation::Pump() {
 void Automation::Answer(Json fields) {
     Json out{{"ok", true}};
     for (auto& [key, value] : fields.items()) out[key] = value;
-    write_(out.dump(-1, ' ', false, Json::error_handler_t::replace));
+    write_(JsonText(out));
 }
 
 void Automation::Fail(const std::string& error) {
-    write_(Json{{"ok", false}, {"error", error}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+    write_(JsonText(Json{{"ok", false}, {"error", error}}));
 }
 
 Node* Automation::Resolve(const Json& command, std::string& error) {

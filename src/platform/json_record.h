@@ -188,10 +188,16 @@ private:
 
 }  // namespace json_detail
 
+// The compact text of a JSON value whose strings may hold bytes that are not UTF-8 (a player's
+// name, outside text): such bytes become U+FFFD instead of a throw.
+template <class BasicJsonType>
+std::string JsonText(const BasicJsonType& j) {
+    return j.dump(-1, ' ', false, BasicJsonType::error_handler_t::replace);
+}
+
 template <class T>
 std::string ToJsonText(const T& record) {
-    nlohmann::ordered_json j = record;
-    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return JsonText(nlohmann::ordered_json(record));
 }
 
 // Outside text (stored records, files, server answers) read as JSON, nested at most `maxDepth`

@@ -7,6 +7,7 @@
 #include "base/random.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -140,8 +141,7 @@ void DesktopAnalytics::Send() {
     request.method = "POST";
     request.url = config_.uploadUrl;
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = nlohmann::ordered_json{{"events", events}}.dump(
-        -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    request.body = JsonText(nlohmann::ordered_json{{"events", events}});
     inFlight_ = true;
     http_.Request(std::move(request), [this, alive = alive_, count, lastSeq](const HttpResponse& response) {
         if (!*alive) return;

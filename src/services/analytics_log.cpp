@@ -94,7 +94,7 @@ std::optional<nlohmann::ordered_json> AnalyticsLog::Append(const nlohmann::order
     nlohmann::ordered_json line{{"seq", nextSeq_}};
     for (auto it = fields.begin(); it != fields.end(); ++it)
         if (it.key() != "seq") line[it.key()] = it.value();
-    const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    const std::string text = JsonText(line);
     // The number is used even when the write fails, so that no two lines ever share one.
     ++nextSeq_;
     if (!AppendLineKeepingLast(path_, text, kKeepLines, kSlack, &lines_)) return std::nullopt;

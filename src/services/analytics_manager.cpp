@@ -1,5 +1,7 @@
 #include "services/analytics_manager.h"
 
+#include "core/gs.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -7,13 +9,6 @@
 namespace fh {
 
 AnalyticsManager* AnalyticsManager::Inst = nullptr;
-
-namespace {
-// Outside texts may hold bytes that are not UTF-8; they are replaced rather than thrown on.
-std::string JsonText(const nlohmann::ordered_json& value) {
-    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-}  // namespace
 
 std::vector<AnalyticsParameter> EventParameters(const nlohmann::ordered_json& obj) {
     std::vector<AnalyticsParameter> parameters;
@@ -89,8 +84,7 @@ void AnalyticsManager::Deliver(const std::string& ename, const nlohmann::ordered
 }
 
 void AnalyticsManager::Record(const std::string& ename, const nlohmann::ordered_json& obj, bool delivered) {
-    const nlohmann::ordered_json params = obj.is_object() ? obj : nlohmann::ordered_json::object();
-    Runtime::Get().Events().analytics.emplace_back(ename, JsonText(params), delivered);
+    GS::RecordEvent(ename, obj.is_object() ? obj : nlohmann::ordered_json::object(), delivered);
 }
 
 }  // namespace fh

@@ -212,7 +212,7 @@ void InstallTracking::Post(const std::shared_ptr<Report>& report, std::vector<st
     request.method = "POST";
     request.url = create ? setup_.endpoint : setup_.endpoint + "?type=patch&" + report->Where();
     request.headers = {{"Content-Type", "application/json"}};
-    request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    request.body = JsonText(body);
     http_.Request(std::move(request),
                   [this, alive = alive_, taken = std::move(taken)](const HttpResponse& r) {
                       if (!*alive) return;

@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "engine/hand_record.h"
 #include "platform/files.h"
+#include "platform/json_record.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/services.h"
@@ -247,9 +248,8 @@ MoveOutcome CardDistribution::ApplyMove(const Move& move) {
     if (out.redeal() || out.handScored()) {
         // A completed hand leaves its record, also for a player to attach to a report.
         nlohmann::ordered_json record = HandRecord(game);
-        AppendLineKeepingLast(DataPath("hands.jsonl"),
-                              record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                              kKeptHands, kKeptHandsSlack, &handLines_);
+        AppendLineKeepingLast(DataPath("hands.jsonl"), JsonText(record), kKeptHands, kKeptHandsSlack,
+                              &handLines_);
         records_.push_back(std::move(record));
     }
     return out;
