@@ -102,8 +102,9 @@ public:
     SoundClip musicLoop;
 
     // --- outside services, bound by their own systems; until then they only record
-    void SendEvent(const std::string& name,
-                   const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
+    // Needs no GS: the run-long objects made before it send through here too.
+    static void SendEvent(const std::string& name,
+                          const nlohmann::ordered_json& params = nlohmann::ordered_json::object());
     // Where every event goes once analytics is bound; bound before GS is made, so that the events
     // of its own start-up go there too. Unbound, an event is only recorded for tools.
     static std::function<void(const std::string& name, const nlohmann::ordered_json& params)> eventSink;

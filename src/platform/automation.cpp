@@ -197,10 +197,9 @@ Automation::Json Automation::Snapshot() {
     s["opened"] = events.opened;
     Json analytics = Json::array();
     for (const AnalyticsRecord& e : events.analytics) {
-        Json p = Json::parse(e.second, nullptr, false);
-        analytics.push_back(Json{{"name", e.first},
-                                 {"params", p.is_discarded() ? Json::object() : p},
-                                 {"delivered", e.delivered}});
+        Json p = Json::parse(e.params, nullptr, false);
+        analytics.push_back(Json{
+            {"name", e.name}, {"params", p.is_discarded() ? Json::object() : p}, {"delivered", e.delivered}});
     }
     s["analytics"] = analytics;
     events.Clear();

@@ -19,10 +19,10 @@ class Services;
 
 // One analytics event whose fate is known.
 struct AnalyticsRecord {
-    AnalyticsRecord(const std::string& name, const std::string& params, bool wasDelivered = true)
-        : first(name), second(params), delivered(wasDelivered) {}
-    std::string first;   // the event's name
-    std::string second;  // its parameters as JSON text
+    AnalyticsRecord(std::string eventName, std::string paramsText, bool wasDelivered = true)
+        : name(std::move(eventName)), params(std::move(paramsText)), delivered(wasDelivered) {}
+    std::string name;
+    std::string params;  // as JSON text
     bool delivered;      // false: dropped
 };
 

@@ -97,12 +97,7 @@ QuestManager::QuestManager() : Node("QuestManager") {
         // The built table stands in; the next save overwrites the unreadable text.
         LogWarning("the stored quests cannot be read (" + error + "); the built ones are used");
         const nlohmann::ordered_json params = {{"message", error}};
-        if (GS::Inst)
-            GS::Inst->SendEvent("SearilizationException", params);
-        else if (GS::eventSink)  // made before GS: analytics is bound already
-            GS::eventSink("SearilizationException", params);
-        else
-            Runtime::Get().Events().analytics.emplace_back("SearilizationException", params.dump());
+        GS::SendEvent("SearilizationException", params);
         MakeQuests();
         return;
     }

@@ -49,7 +49,7 @@ protected:
     }
     std::vector<std::string> EventNames() {
         std::vector<std::string> names;
-        for (auto& e : runtime->Events().analytics) names.push_back(e.first);
+        for (auto& e : runtime->Events().analytics) names.push_back(e.name);
         return names;
     }
 
@@ -67,8 +67,8 @@ TEST_F(GSTest, FirstStartOnANewDevice) {
     EXPECT_EQ(gs.numOfPlayer, 4);
     EXPECT_EQ(gs.liststr, (std::vector<std::string>{"no_of_first_time_users", "signup"}));
     ASSERT_EQ(runtime->Events().analytics.size(), 1u);
-    EXPECT_EQ(runtime->Events().analytics[0].first, "fresh_installs");
-    EXPECT_EQ(nlohmann::json::parse(runtime->Events().analytics[0].second),
+    EXPECT_EQ(runtime->Events().analytics[0].name, "fresh_installs");
+    EXPECT_EQ(nlohmann::json::parse(runtime->Events().analytics[0].params),
               (nlohmann::json{{"user_open", "Yes"}, {"scr_game_fresh", "Yes"}}));
     EXPECT_EQ(store.GetInt("isNew", 1), 0);
     EXPECT_FALSE(store.HasKey("playerInfo"));  // the lobby's first refresh stores it

@@ -119,7 +119,7 @@ protected:
     double& Chips() { return gs->_profileInfo.myInfo->chip; }
     std::vector<std::string> EventNames() const {
         std::vector<std::string> names;
-        for (auto& e : runtime->Events().analytics) names.push_back(e.first);
+        for (auto& e : runtime->Events().analytics) names.push_back(e.name);
         return names;
     }
     double StoredChips() const {
@@ -260,7 +260,7 @@ TEST_F(LobbyTest, EveryButtonIdSendsItsEventRefusedOrNot) {
             runtime->Events().Clear();
             lobby.OnDashboardButtonClick(id);
             ASSERT_EQ(EventNames(), std::vector<std::string>{id}) << id << " at " << chips;
-            EXPECT_EQ(runtime->Events().analytics.back().second, "{}");
+            EXPECT_EQ(runtime->Events().analytics.back().params, "{}");
             lobby.dashboardPrefebUI->DestroyChildren();
             for (AlertUI* a : std::vector<AlertUI*>(AlertUI::OpenAlerts())) a->onCloseScreen();
         }

@@ -235,7 +235,7 @@ TEST_F(QuestManagerTest, AnUnreadableStoreGivesTheBuiltTableAndItsEventAndTheNex
         QuestManager& manager = Start();
         EXPECT_EQ(Stored(manager.Quests), Stored(quests::BuiltTable()));
         ASSERT_EQ(runtime->Events().analytics.size(), 1u);
-        EXPECT_EQ(runtime->Events().analytics[0].first, "SearilizationException");
+        EXPECT_EQ(runtime->Events().analytics[0].name, "SearilizationException");
         EXPECT_EQ(store.GetString("Quest"), text);  // kept until the next save
         manager.UpdateQuest(QuestType::_Play5Game, 1);
         EXPECT_EQ(StoredList().size(), 10u);

@@ -91,7 +91,7 @@ protected:
     // The events as tools see them: name and whether delivered.
     std::vector<std::pair<std::string, bool>> Fates() {
         std::vector<std::pair<std::string, bool>> fates;
-        for (const AnalyticsRecord& r : runtime->Events().analytics) fates.emplace_back(r.first, r.delivered);
+        for (const AnalyticsRecord& r : runtime->Events().analytics) fates.emplace_back(r.name, r.delivered);
         runtime->Events().analytics.clear();
         return fates;
     }
