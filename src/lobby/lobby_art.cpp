@@ -70,15 +70,12 @@ float RoundedBox(float x, float y, float hw, float hh, float r) {
     return outside + std::min(std::max(qx, qy), 0.f) - r;
 }
 
-// No row of the picture has a stretch of one shade.
-struct NoPlainStretch {
-    float operator()(float) const { return -1; }
-};
-
 // `mirrored`: the shade is the same at x and -x, so the right half is a copy of the left one.
-// `plain(y)`: on the row at y, every pixel with |x| <= plain(y) has one shade, worked out once.
-template <class Shade, class Plain = NoPlainStretch>
-Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false, Plain plain = {}) {
+// `plainHalf`: on every row, the pixels with |x| <= plainHalf have one shade, worked out once
+// (negative: none do).
+template <class Shade>
+Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored = false,
+              float plainHalf = -1) {
     auto& cache = Cache();
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     // Painted when first drawn, and again only if its texture was given back: a picture that is
@@ -101,7 +98,6 @@ Picture Paint(const std::string& key, int w, int h, Shade shade, bool mirrored =
             // Pixel centres relative to the picture's centre, y down; v runs 0 at the top to 1 at the bottom.
             const float py = float(y) + 0.5f - float(pixels->height) / 2;
             const float v = (float(y) + 0.5f) / float(pixels->height);
-            const float plainHalf = plain(py);
             std::uint8_t* row = &pixels->rgba[std::size_t(y) * std::size_t(width) * 4];
             int x = 0;
             for (; x < painted && std::fabs(centreX(x)) > plainHalf; ++x)
@@ -153,7 +149,7 @@ Picture Panel(Vec2 size, float radius, Color top, Color bottom, Color border, fl
             c.a *= Coverage(d);
             return c;
         },
-        true, [=](float) { return plainX; });
+        true, plainX);
 }
 
 Picture Disc(float diameter, Color top, Color bottom, Color rim, float rimWidth) {
